@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Gallop needs to build, run and test.
+# The one place that owns the package list; everything else calls this.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libbullet-dev libsqlite3-dev libspdlog-dev libfmt-dev libglm-dev
+  libtomlplusplus-dev nlohmann-json3-dev libcli11-dev
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libstb-dev
+  fonts-dejavu-core
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

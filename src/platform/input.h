@@ -1,0 +1,52 @@
+#pragma once
+// The input facility: named axes (-1…1), buttons and keys. Everything that produces input —
+// the window, on-screen controls, the automation script, the autopilot — goes through the
+// feeder calls; game code only reads. The world latches once a frame, so a press fed
+// between frames reads as went-down in exactly one frame.
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace gallop {
+
+class Input {
+ public:
+  // ---- reading (game code) ----
+  float axis(std::string_view name) const;
+  bool held(std::string_view name) const;
+  bool down(std::string_view name) const;  // went down this frame
+  bool up(std::string_view name) const;    // went up this frame
+
+  // ---- feeding ----
+  void setAxis(std::string_view name, float value);  // clamped to -1…1
+  void press(std::string_view name);                 // goes down, stays held
+  void release(std::string_view name);
+  // Goes down for the next frame only (a tap).
+  void tap(std::string_view name);
+  // Each on-screen control or device feeds its own source so they don't release each other.
+  void setHeld(std::string_view name, std::string_view source, bool held);
+  void clear();
+
+  // Called by the world at the start of each frame.
+  void latch();
+
+  const std::map<std::string, float, std::less<>>& axes() const { return axes_; }
+
+ private:
+  struct Button {
+    int holders = 0;       // fed holds still pressed
+    bool pendingDown = false;
+    bool pendingUp = false;
+    bool held = false;     // latched
+    bool down = false;     // latched
+    bool up = false;       // latched
+    std::map<std::string, bool, std::less<>> sources;
+  };
+  Button& button(std::string_view name);
+  const Button* find(std::string_view name) const;
+
+  std::map<std::string, float, std::less<>> axes_;
+  std::map<std::string, Button, std::less<>> buttons_;
+};
+
+}  // namespace gallop

@@ -1,0 +1,398 @@
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio.h"
+
+namespace gallop {
+
+namespace {
+constexpr double kEps = 1e-9;
+
+class LoggingPages final : public ExternalPages {
+ public:
+  explicit LoggingPages(Log& log) : log_(log) {}
+  bool open(std::string_view url) override {
+    if (!isWebAddress(url)) {
+      log_.error("Refused to open a page that is not an http or https address: " + std::string(url));
+      return false;
+    }
+    opened_.emplace_back(url);
+    log_.info("Open page: " + std::string(url));
+    return true;
+  }
+  const std::vector<std::string>& opened() const override { return opened_; }
+
+ private:
+  Log& log_;
+  std::vector<std::string> opened_;
+};
+
+int phaseSlot(EnginePhase p) { return p == EnginePhase::Animate ? 0 : 1; }
+
+}  // namespace
+
+World::World(WorldServices services)
+    : services_(std::move(services)), random_(services_.seed), audio_(std::make_unique<Audio>()) {
+  if (!services_.log) services_.log = std::make_unique<Log>();
+  if (!services_.store) services_.store = std::make_unique<MemoryStore>();
+  if (!services_.analytics) services_.analytics = std::make_unique<MemoryAnalytics>();
+  if (!services_.pages) services_.pages = std::make_unique<LoggingPages>(*services_.log);
+}
+
+World::~World() {
+  // Tear the scene down while the services are still there.
+  for (auto& r : roots_) r->destroyPending_ = true;
+  for (auto& r : roots_) destroyNow(*r);
+  roots_.clear();
+  deadRoutines_.clear();
+  registry_.clear();
+}
+
+Audio& World::audio() { return *audio_; }
+
+void World::setPhysics(std::unique_ptr<PhysicsStepper> physics) { physics_ = std::move(physics); }
+
+// ---- frame ----------------------------------------------------------------------------------
+
+void World::step(double unscaledDelta) {
+  inFrame_ = true;
+  mainQueue_.drain(time_.unscaledTime() + std::max(0.0, unscaledDelta));
+  input_.latch();
+  time_.advance(unscaledDelta);
+  flushPendingWake();
+  runStarts();
+  runPhysics();
+  runUpdates();
+  runInvokes();
+  runRoutines();
+  runPhase(EnginePhase::Animate);
+  runPhase(EnginePhase::Tween);
+  inFrame_ = false;
+  flushDestroys();
+  deadRoutines_.clear();
+  if (pendingLoad_ >= 0) {
+    const int index = pendingLoad_;
+    pendingLoad_ = -1;
+    performLoad(index);
+  }
+  if (listsDirty_) compactLists();
+}
+
+void World::stepFrames(int frames, double unscaledDelta) {
+  for (int i = 0; i < frames; ++i) step(unscaledDelta);
+}
+
+void World::runFor(double seconds, double unscaledDelta) {
+  const double end = time_.unscaledTime() + seconds - kEps;
+  while (time_.unscaledTime() < end) step(unscaledDelta);
+}
+
+void World::flushPendingWake() {
+  while (!pendingWake_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingWake_);
+    for (Component* c : batch) {
+      if (c && !c->destroyed_ && c->object_->live()) wakeComponent(*c);
+    }
+  }
+}
+
+void World::runStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+      if (c->started_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->start();
+    }
+    flushPendingWake();
+  }
+}
+
+void World::runPhysics() {
+  physicsAccumulator_ += time_.deltaTime();
+  const double stepLen = Time::kFixedStep;
+  int steps = 0;
+  while (physicsAccumulator_ + kEps >= stepLen && steps < Time::kMaxStepsPerFrame) {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+    }
+    if (physics_) {
+      physics_->step(stepLen);
+      physics_->dispatchEvents();
+    }
+    physicsAccumulator_ -= stepLen;
+    ++steps;
+  }
+  // A frame longer than eight steps drops the rest rather than spiralling.
+  if (physicsAccumulator_ >= stepLen) physicsAccumulator_ = std::fmod(physicsAccumulator_, stepLen);
+  if (physicsAccumulator_ < 0.0) physicsAccumulator_ = 0.0;
+}
+
+void World::runUpdates() {
+  const std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->update();
+  }
+}
+
+void World::runInvokes() {
+  const double now = time_.time() + kEps;
+  std::vector<std::pair<double, std::uint64_t>> due;
+  for (const auto& i : invokes_) {
+    if (i.due <= now) due.emplace_back(i.due, i.seq);
+  }
+  if (due.empty()) return;
+  std::sort(due.begin(), due.end());
+  for (const auto& [when, seq] : due) {
+    auto it = std::find_if(invokes_.begin(), invokes_.end(), [s = seq](const Invoke& i) { return i.seq == s; });
+    if (it == invokes_.end()) continue;  // cancelled by an earlier call
+    Invoke inv = std::move(*it);
+    invokes_.erase(it);
+    if (!inv.life.expired() && !inv.owner->destroyed_ && inv.call) inv.call();
+  }
+}
+
+void World::runRoutines() {
+  const double now = time_.time() + kEps;
+  const std::size_t owners = routineOwners_.size();
+  for (std::size_t o = 0; o < owners && o < routineOwners_.size(); ++o) {
+    Component* c = routineOwners_[o];
+    if (!c || c->destroyed_ || !c->object_->live()) continue;
+    const std::size_t n = c->routines_.size();
+    for (std::size_t i = 0; i < n && i < c->routines_.size(); ++i) {
+      if (c->routines_[i].done() || c->routines_[i].promise().wakeAt > now) continue;
+      const auto h = c->routines_[i].handle();
+      h.resume();
+      if (c->destroyed_) break;
+    }
+  }
+  // Forget finished routines and owners with none left.
+  for (Component*& c : routineOwners_) {
+    if (!c || c->destroyed_) continue;
+    auto& rs = c->routines_;
+    rs.erase(std::remove_if(rs.begin(), rs.end(), [](const Routine& r) { return r.done(); }), rs.end());
+    if (rs.empty()) c = nullptr;
+  }
+  routineOwners_.erase(std::remove(routineOwners_.begin(), routineOwners_.end(), nullptr),
+                       routineOwners_.end());
+}
+
+void World::runPhase(EnginePhase phase) {
+  auto& list = phaseLists_[phaseSlot(phase)];
+  const std::size_t n = list.size();
+  const double dt = time_.deltaTime();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (c && c->isActiveAndEnabled()) c->enginePhase(phase, dt);
+  }
+}
+
+// ---- components -----------------------------------------------------------------------------
+
+void World::registerComponent(Component& c) {
+  components_.push_back(&c);
+  pendingWake_.push_back(&c);
+  if (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Animate)) phaseLists_[0].push_back(&c);
+  if (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Tween)) phaseLists_[1].push_back(&c);
+}
+
+void World::liveChanged(SceneObject& o, bool nowLive) {
+  if (nowLive) {
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+      Component* c = o.components_[i].get();
+      if (buildDepth_ > 0) {
+        if (!c->awoken_) continue;  // the build's own flush wakes it
+      }
+      wakeComponent(*c);
+    }
+  } else {
+    for (auto& c : o.components_) {
+      disableComponent(*c);
+      c->stopAllRoutines();
+    }
+  }
+}
+
+void World::wakeComponent(Component& c) {
+  if (c.destroyed_ || !c.object_->live()) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+    if (c.destroyed_ || !c.object_->live()) return;
+  }
+  if (c.enabled_ && !c.enableSent_) {
+    c.enableSent_ = true;
+    c.onEnable();
+  }
+  if (c.enabled_ && !c.started_) pendingStart_.push_back(&c);
+}
+
+void World::disableComponent(Component& c) {
+  if (!c.enableSent_) return;
+  c.enableSent_ = false;
+  c.onDisable();
+}
+
+void World::build(const std::function<void()>& fn) {
+  ++buildDepth_;
+  fn();
+  --buildDepth_;
+  if (buildDepth_ == 0) flushPendingWake();
+}
+
+// ---- objects --------------------------------------------------------------------------------
+
+SceneObject& World::createObject(std::string name, SceneObject* parent) {
+  auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& ref = *obj;
+  ref.parent_ = parent;
+  ref.live_ = parent ? parent->live_ : true;
+  (parent ? parent->children_ : roots_).push_back(std::move(obj));
+  return ref;
+}
+
+SceneObject* World::find(std::string_view name) const {
+  std::vector<const SceneObject*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    const SceneObject* o = stack.back();
+    stack.pop_back();
+    if (o->name() == name) return const_cast<SceneObject*>(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  return nullptr;
+}
+
+std::size_t World::objectCount() const {
+  std::size_t n = 0;
+  std::vector<const SceneObject*> stack;
+  for (const auto& r : roots_) stack.push_back(r.get());
+  while (!stack.empty()) {
+    const SceneObject* o = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const auto& c : o->children_) stack.push_back(c.get());
+  }
+  return n;
+}
+
+void World::setAppPaused(bool paused) {
+  appPaused_ = paused;
+  const std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+  }
+}
+
+// ---- destruction ------------------------------------------------------------------------------
+
+void World::destroyNow(SceneObject& o) {
+  // Disable children first (deepest first), then deliver destroy hooks.
+  o.destroyPending_ = true;
+  for (auto& ch : o.children_) {
+    ch->destroyPending_ = true;
+    destroyNow(*ch);
+  }
+  for (auto& c : o.components_) {
+    if (c->destroyed_) continue;
+    disableComponent(*c);
+    c->stopAllRoutines();
+  }
+  for (auto& c : o.components_) {
+    if (c->destroyed_) continue;
+    if (c->awoken_) c->onDestroy();
+    c->destroyed_ = true;
+    c->cancelAllInvokes();
+    c->life_.reset();
+  }
+  o.live_ = false;
+  listsDirty_ = true;
+}
+
+void World::flushDestroys() {
+  while (!pendingDestroy_.empty()) {
+    std::vector<SceneObject*> batch;
+    batch.swap(pendingDestroy_);
+    // Children of an object destroyed in the same batch go with their parent.
+    std::vector<SceneObject*> tops;
+    for (SceneObject* o : batch) {
+      bool covered = false;
+      for (SceneObject* p = o->parent_; p; p = p->parent_) {
+        if (std::find(batch.begin(), batch.end(), p) != batch.end()) covered = true;
+      }
+      if (!covered) tops.push_back(o);
+    }
+    for (SceneObject* o : tops) destroyNow(*o);
+    compactLists();
+    for (SceneObject* o : tops) {
+      auto& from = o->parent_ ? o->parent_->children_ : roots_;
+      from.erase(std::remove_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == o; }),
+                 from.end());
+    }
+  }
+}
+
+void World::compactLists() {
+  auto dead = [](const Component* c) { return !c || c->destroyed_; };
+  components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+  pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(), dead), pendingWake_.end());
+  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
+  routineOwners_.erase(std::remove_if(routineOwners_.begin(), routineOwners_.end(), dead),
+                       routineOwners_.end());
+  for (auto& l : phaseLists_) l.erase(std::remove_if(l.begin(), l.end(), dead), l.end());
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& i) { return i.life.expired(); }),
+                 invokes_.end());
+  listsDirty_ = false;
+}
+
+// ---- scenes -----------------------------------------------------------------------------------
+
+void World::setScenes(std::vector<SceneEntry> scenes) { scenes_ = std::move(scenes); }
+
+std::string World::activeSceneName() const {
+  if (activeScene_ < 0 || activeScene_ >= sceneCount()) return "";
+  return scenes_[static_cast<std::size_t>(activeScene_)].name;
+}
+
+void World::loadScene(int index) {
+  if (index < 0 || index >= sceneCount()) {
+    log().error("No scene at index " + std::to_string(index) + " in the scene list");
+    return;
+  }
+  pendingLoad_ = index;
+}
+
+void World::loadSceneNow(int index) {
+  if (index < 0 || index >= sceneCount()) {
+    log().error("No scene at index " + std::to_string(index) + " in the scene list");
+    return;
+  }
+  performLoad(index);
+}
+
+void World::performLoad(int index) {
+  std::vector<SceneObject*> doomed;
+  for (auto& r : roots_) {
+    if (!r->survives_) doomed.push_back(r.get());
+  }
+  for (SceneObject* o : doomed) destroyNow(*o);
+  compactLists();
+  pendingDestroy_.clear();
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](const auto& r) { return !r->survives_; }),
+               roots_.end());
+  deadRoutines_.clear();
+  physicsAccumulator_ = 0.0;
+  activeScene_ = index;
+  ++loadCount_;
+  build([&] { scenes_[static_cast<std::size_t>(index)].build(*this); });
+}
+
+}  // namespace gallop
