@@ -295,25 +295,29 @@ void World::setAppPaused(bool paused) {
 // ---- destruction ------------------------------------------------------------------------------
 
 void World::destroyNow(SceneObject& o) {
-  // Disable children first (deepest first), then deliver destroy hooks.
-  o.destroyPending_ = true;
-  for (auto& ch : o.children_) {
-    ch->destroyPending_ = true;
-    destroyNow(*ch);
-  }
-  for (auto& c : o.components_) {
-    if (c->destroyed_) continue;
-    disableComponent(*c);
-    c->stopAllRoutines();
-  }
-  for (auto& c : o.components_) {
-    if (c->destroyed_) continue;
-    if (c->awoken_) c->onDestroy();
-    c->destroyed_ = true;
-    c->cancelAllInvokes();
-    c->life_.reset();
-  }
-  o.live_ = false;
+  // Every object of the subtree is disabled (children first) before any destroy hook runs.
+  auto disableTree = [this](auto& self, SceneObject& obj) -> void {
+    obj.destroyPending_ = true;
+    for (auto& ch : obj.children_) self(self, *ch);
+    for (auto& c : obj.components_) {
+      if (c->destroyed_) continue;
+      disableComponent(*c);
+      c->stopAllRoutines();
+    }
+  };
+  auto destroyTree = [](auto& self, SceneObject& obj) -> void {
+    for (auto& ch : obj.children_) self(self, *ch);
+    for (auto& c : obj.components_) {
+      if (c->destroyed_) continue;
+      if (c->awoken_) c->onDestroy();
+      c->destroyed_ = true;
+      c->cancelAllInvokes();
+      c->life_.reset();
+    }
+    obj.live_ = false;
+  };
+  disableTree(disableTree, o);
+  destroyTree(destroyTree, o);
   listsDirty_ = true;
 }
 
