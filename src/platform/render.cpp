@@ -24,18 +24,18 @@ void Renderer::setMaterial(MaterialRef material) {
   } else {
     materials.front() = std::move(material);
   }
-  ownsFirst_ = false;
+  own_.reset();
 }
 
-MaterialRef Renderer::ownMaterial() {
+std::shared_ptr<Material> Renderer::ownMaterial() {
   if (materials.empty() || !materials.front()) return nullptr;
-  if (!ownsFirst_) {
-    auto copy = std::make_shared<Material>(*materials.front());
-    copy->name += " (Instance)";
-    materials.front() = std::move(copy);
-    ownsFirst_ = true;
+  // The slot may have been reassigned directly through `materials`.
+  if (!own_ || materials.front() != own_) {
+    own_ = std::make_shared<Material>(*materials.front());
+    own_->name += " (Instance)";
+    materials.front() = own_;
   }
-  return materials.front();
+  return own_;
 }
 
 Mat4 Camera::projection(float aspect) const {

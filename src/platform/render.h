@@ -39,9 +39,11 @@ class Material {
   std::map<std::string, Vec2, std::less<>> offsets_;
 };
 
-using MaterialRef = std::shared_ptr<Material>;
+// Materials are shared read-only, like meshes; a renderer's own copy (ownMaterial) is the
+// one place a material is changed at run time.
+using MaterialRef = std::shared_ptr<const Material>;
 
-inline MaterialRef makeMaterial(std::string name, Color color = Color::white(), std::string mainTexture = {}) {
+inline std::shared_ptr<Material> makeMaterial(std::string name, Color color = Color::white(), std::string mainTexture = {}) {
   return std::make_shared<Material>(std::move(name), color, std::move(mainTexture));
 }
 
@@ -67,10 +69,10 @@ class Renderer : public Component {
   void setMaterial(MaterialRef material);
   // The renderer's own copy of its first material, made on first use after a setMaterial, so
   // changes (scrolling offsets, tints) stay on this renderer. nullptr when there is none.
-  MaterialRef ownMaterial();
+  std::shared_ptr<Material> ownMaterial();
 
  private:
-  bool ownsFirst_ = false;
+  std::shared_ptr<Material> own_;  // the copy ownMaterial made, while it is in the first slot
 };
 
 class Camera : public Component {
