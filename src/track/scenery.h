@@ -7,6 +7,28 @@
 
 namespace gallop {
 
+class Renderer;
+
+// Scrolls the "_MainTex" texture of its renderer's own material along U.
+class MoveOffset : public Component {
+ public:
+  float scrollSpeed = 0.5F;  // texture widths per second of scaled time
+  Renderer* rend = nullptr;  // the renderer on this object, taken at start
+
+  void start() override;
+  void update() override;
+};
+
+// Scrolls the main texture of its renderer's own material, whatever property it is bound to.
+class OffsetMat : public Component {
+ public:
+  float scrollSpeed = 0.0F;
+  Renderer* rend = nullptr;
+
+  void start() override;
+  void update() override;
+};
+
 // Spins its object about its own Z axis.
 class rotationIcon : public Component {
  public:
