@@ -1,10 +1,106 @@
+// The completion sequence: coins, unlock, results table and stars.
+#include <algorithm>
+
+#include "ads/ads_manager.h"
+#include "menu/menu_manager.h"
+#include "platform/audio.h"
+#include "platform/star_rating.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "race/progress.h"
 #include "race/race_controller.h"
+#include "track/finish_line.h"
 
 namespace gallop {
 
-void GController::CompleteLevel() {}
-void GController::show_star() {}
-void GController::Stars(int /*i*/) {}
-void GController::rankingsystem() {}
+void GController::CompleteLevel() {
+  const int level = MenuManager::currentLevel;
+  levelcompleteAnalytics(level);
+  world().audio().setPaused(true);
+
+  // Panels and the reward belong to the first call of a race only.
+  if (!shown(completePanel) && !shown(failPanel) && !shown(rateusPanel)) {
+    Store& store = world().store();
+    AdsManager* ads = adService();
+    if (level != 3 || store.getInt(progress::kRateClick) != 0) {
+      show(completePanel, "completePanel");
+      show_star();
+      if (ads) {
+        ads->ShowAds();
+        ads->showBanner();
+      }
+    } else {
+      // Level 3, never rated: ask first; results and stars follow the answer.
+      show(rateusPanel, "rateusPanel");
+      if (ads) {
+        ads->showBanner();
+        ads->hidesmartBanner();
+      }
+    }
+    hide(hud, "hud");
+    game_coins = progress::addSaturating(store.getInt(progress::kGameCoins), progress::kRaceReward);
+    store.setInt(progress::kGameCoins, game_coins);
+    LapsComp::resetCounters();
+  }
+
+  if (level >= world().store().getInt(progress::kLevels)) world().store().setInt(progress::kLevels, level);
+
+  const FinishOrder order = finishOrder();
+  for (std::size_t i = 0; i < order.Positions.size(); ++i) {
+    if (Text* name = row(compitatorsName, i, "compitatorsName")) name->text = order.Positions[i];
+  }
+  for (std::size_t i = 0; i < order.timeVal.size(); ++i) {
+    if (Text* t = row(compitatorsTime, i, "compitatorsTime")) t->text = order.timeVal[i];
+  }
+  if (level >= 2) rankingsystem();
+}
+
+void GController::show_star() {
+  time().setTimeScale(kRaceScale);
+  const FinishOrder order = finishOrder();
+  for (std::size_t i = 0; i < order.Positions.size(); ++i) {
+    if (order.Positions[i] != "Player") continue;
+    if (i == 0) {
+      if (Text* name = row(compitatorsName, 0, "compitatorsName")) name->color = Color::green();
+      if (Text* t = row(compitatorsTime, 0, "compitatorsTime")) t->color = Color::green();
+      Stars(3);
+    } else if (i == 1) {
+      Stars(2);
+    } else {
+      Stars(1);
+    }
+  }
+}
+
+void GController::Stars(int i) {
+  time().setTimeScale(kRaceScale);
+  show(fxcam, "fxcam");
+  if (i != 2 && i != 3) return;  // one star: the effect keeps its scene count
+  if (myStarFxController) {
+    myStarFxController->ea = i;
+  } else {
+    missing("myStarFxController");
+  }
+}
+
+void GController::rankingsystem() {
+  std::size_t cursor = 0;
+  const auto anyRowReads = [this](std::string_view name) {
+    return std::any_of(compitatorsName.begin(), compitatorsName.end(),
+                       [&](const Text* t) { return t && t->text == name; });
+  };
+  for (std::size_t i = 0; i < compitatorsName.size(); ++i) {
+    Text* name = row(compitatorsName, i, "compitatorsName");
+    // With five names for six rows, a sixth placeholder (no finisher at all) stays as it is.
+    if (name && name->text == kPlaceholder && cursor < std::size(kOpponentNames)) {
+      const std::string_view candidate = kOpponentNames[cursor];
+      if (!anyRowReads(candidate)) {
+        name->text = std::string(candidate);
+        ++cursor;
+      }
+    }
+    if (Text* t = row(compitatorsTime, i, "compitatorsTime")) t->text = inventedTime(i);
+  }
+}
 
 }  // namespace gallop

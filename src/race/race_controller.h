@@ -13,6 +13,7 @@
 
 namespace gallop {
 
+class AdsManager;
 class AudioSource;
 class Material;
 class Renderer;
@@ -157,6 +158,10 @@ class GController : public Component {
   bool shown(const SceneObject* object) const;
   void setText(Text* label, std::string text, const char* field);
   void missing(const char* field);
+  // Row `row` of a results column, or nullptr (reported once) when the table has no such row.
+  Text* row(const std::vector<Text*>& column, std::size_t index, const char* field);
+  // The running ad service, or nullptr (reported once).
+  AdsManager* adService();
 };
 
 }  // namespace gallop
