@@ -10,25 +10,6 @@ namespace gallop {
 namespace {
 constexpr double kEps = 1e-9;
 
-class LoggingPages final : public ExternalPages {
- public:
-  explicit LoggingPages(Log& log) : log_(log) {}
-  bool open(std::string_view url) override {
-    if (!isWebAddress(url)) {
-      log_.error("Refused to open a page that is not an http or https address: " + std::string(url));
-      return false;
-    }
-    opened_.emplace_back(url);
-    log_.info("Open page: " + std::string(url));
-    return true;
-  }
-  const std::vector<std::string>& opened() const override { return opened_; }
-
- private:
-  Log& log_;
-  std::vector<std::string> opened_;
-};
-
 int phaseSlot(EnginePhase p) { return p == EnginePhase::Animate ? 0 : 1; }
 
 }  // namespace
@@ -38,7 +19,7 @@ World::World(WorldServices services)
   if (!services_.log) services_.log = std::make_unique<Log>();
   if (!services_.store) services_.store = std::make_unique<MemoryStore>();
   if (!services_.analytics) services_.analytics = std::make_unique<MemoryAnalytics>();
-  if (!services_.pages) services_.pages = std::make_unique<LoggingPages>(*services_.log);
+  if (!services_.pages) services_.pages = makeExternalPages(*services_.log, false);
 }
 
 World::~World() {

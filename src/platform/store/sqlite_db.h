@@ -1,0 +1,76 @@
+#pragma once
+// Backend-private SQLite helpers shared by the save store and the analytics log: RAII
+// handles, bound statements, and opening a database file that must hold our own tables,
+// moving a file that is not readable as such aside rather than overwriting it.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gallop {
+
+class Log;
+
+namespace sqlite {
+
+// "GLOP": marks files written by this game. The save and the analytics log use the same
+// mark and keep their own tables, so the two may even share one file.
+inline constexpr int kApplicationId = 0x474C4F50;
+
+struct DbClose {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbClose>;
+
+// A prepared statement; parameters are always bound, never spliced into the SQL.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, std::string_view sql);
+  bool valid() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_.get(); }
+  void bindText(int index, std::string_view text);
+  void bindInt(int index, long long value);
+  void bindDouble(int index, double value);
+  // One step; returns the SQLite result code. The statement is reset for reuse when done.
+  int step();
+  void reset();
+  std::string columnText(int col) const;
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
+  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+};
+
+// Runs SQL without parameters (schema and pragmas only).
+int exec(sqlite3* db, const char* sql);
+
+struct OpenSpec {
+  std::string what;   // "save", "analytics log": used in messages
+  std::string table;  // the table this user needs
+  std::string createSql;  // creates `table`
+  // Extra shape check of an existing `table` (columns); empty message when fine.
+  std::function<std::string(sqlite3*)> verify;
+};
+
+// Opens `file` for `spec`: creates folders and a fresh database as needed, switches to WAL
+// with full sync. A file that is not a readable database of ours is renamed aside
+// (`<name>.corrupt-YYYYMMDD-HHMMSS`, with -2, -3… when taken), reported at error level with
+// both names, and a fresh one started. Returns null (after an error line) when nothing can
+// be opened there, e.g. the folder is not writable or another process keeps the file locked.
+Db openChecked(const std::filesystem::path& file, const OpenSpec& spec, Log& log);
+
+// Renames `file` (and its -wal/-shm companions) to a free `.corrupt-…` name; returns the
+// new path, or an empty path with `error` set.
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string& error);
+
+// Text safe for one log line: control characters shown as \xNN.
+std::string printable(std::string_view text);
+
+}  // namespace sqlite
+}  // namespace gallop
