@@ -10,6 +10,10 @@ namespace gallop {
 
 namespace {
 
+// Frame deltas such as 1/60 do not sum exactly; a clip of 30 such frames should still end on
+// the 30th.
+constexpr double kTimeSlack = 1e-6;
+
 const char* kindName(AnimParamKind k) {
   switch (k) {
     case AnimParamKind::Bool: return "bool";
@@ -281,7 +285,7 @@ void Animator::stepLayer(int layer, double delta) {
   if (run.inTransition) {
     advanceOne(run.next);
     run.elapsed += ds;
-    if (run.elapsed >= run.duration) finishTransition(layer);
+    if (run.elapsed >= run.duration - kTimeSlack) finishTransition(layer);
   }
 
   const int t = findTransition(layer);
@@ -319,8 +323,8 @@ bool Animator::conditionsMet(const AnimTransition& t) const {
 // play-through, and also when a long step jumped over the point.
 bool Animator::exitTimeMet(const AnimTransition& t, const Playing& p, const AnimState& s) const {
   if (!t.hasExitTime) return true;
-  const double e = t.exitTime;
-  if (!s.loop() || e >= 1.0) return p.time >= e;
+  const double e = t.exitTime - kTimeSlack;
+  if (!s.loop() || t.exitTime >= 1.0F) return p.time >= e;
   if (p.time - std::floor(p.time) >= e) return true;
   return std::floor(p.time - e) > std::floor(p.prevTime - e);
 }
