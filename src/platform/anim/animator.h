@@ -111,8 +111,8 @@ class Animator : public Component {
   void setSpeed(float speed) { speed_ = speed < 0.0F ? 0.0F : speed; }
   // Off by default. When on, layer 0's clips drive the object every frame: the rigid body on
   // it (or a parent) gets the root velocity along the object's flat facing, keeping its own
-  // vertical velocity unless the clip sets one; without a body the transform is moved. Clips
-  // without root motion then hold the object still.
+  // vertical velocity unless the clip sets one; without a body (or with a kinematic or
+  // disabled one) the transform is moved. Clips without root motion then hold it still.
   bool applyRootMotion() const { return applyRootMotion_; }
   void setApplyRootMotion(bool on) { applyRootMotion_ = on; }
   // Root motion of layer 0 in the last step, blended across a cross-fade and scaled by the

@@ -3,12 +3,8 @@
 #include <cmath>
 
 #include "platform/anim/animator.h"
-#include "platform/transform.h"
-
-#if __has_include("platform/physics/physics.h")
 #include "platform/physics/physics.h"
-#define GALLOP_ANIM_HAS_PHYSICS 1
-#endif
+#include "platform/transform.h"
 
 namespace gallop {
 
@@ -32,12 +28,10 @@ void Animator::applyRoot(double delta) {
   const AnimLayer& def = graph_->layers()[0];
   const LayerRun& run = layers_[0];
 
-#ifdef GALLOP_ANIM_HAS_PHYSICS
+  // A kinematic or switched-off body is not moved by velocity: the transform is, as without one.
   RigidBody* body = applyRootMotion_ ? object().getInParent<RigidBody>() : nullptr;
+  if (body && (body->isKinematic() || !body->isActiveAndEnabled())) body = nullptr;
   const float keptVertical = body ? body->velocity().y : 0.0F;
-#else
-  const float keptVertical = 0.0F;
-#endif
 
   // Across a cross-fade both clips count by weight; a clip that leaves the vertical to
   // physics contributes the body's own vertical velocity.
@@ -64,14 +58,12 @@ void Animator::applyRoot(double delta) {
   const float len = std::sqrt(facing.x * facing.x + facing.z * facing.z);
   facing = len > 1e-6F ? facing / len : Vec3{0.0F};
 
-#ifdef GALLOP_ANIM_HAS_PHYSICS
   if (body) {
     const Vec3 v = facing * out.forward + kUp * (out.hasVertical ? out.vertical : keptVertical);
     body->setVelocity(v);
     rootVelocity_ = v;
     return;
   }
-#endif
   const Vec3 v = facing * out.forward + kUp * (out.hasVertical ? out.vertical : 0.0F);
   if (v != Vec3{0.0F}) transform().translate(v * static_cast<float>(delta), Space::World);
   rootVelocity_ = v;
