@@ -19,8 +19,8 @@ namespace gallop::testing {
 // consent region outside the EEA. Ids are plain test values.
 Settings adsTestSettings();
 
-// Installs the simulated clients in `world` (as its AdsEnvironment) with a manual wall
-// clock starting at `clockStart`. Returns the concrete simulations for inspection.
+// Installs the simulated clients in `world` (as its AdsEnvironment), reading the wall
+// clock from adsTestClock(). Returns the concrete simulations for inspection.
 SimulatedAds installSimulatedAds(World& world, const Settings& settings = adsTestSettings(),
                                  bool headless = true);
 
@@ -31,7 +31,8 @@ AdsManager& createAdsManagerObject(World& world, const std::string& name = "AdsM
 // Clears the service's class-level values between tests (they live as long as the process).
 void resetAdsStatics();
 
-// The manual wall clock used by installSimulatedAds, shared by every world of the process.
+// The manual wall clock used by installSimulatedAds, shared by every world of the process;
+// AdsFixture sets it to 1 June 2024, 10:00 UTC.
 AdsEnvironment::Clock::time_point& adsTestClock();
 void advanceAdsTestClock(std::chrono::seconds by);
 

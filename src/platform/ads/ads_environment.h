@@ -17,10 +17,11 @@ struct AdsEnvironment {
   using Clock = std::chrono::system_clock;
 
   AdServiceSettings settings;
+  // Declared first so that it outlives the clients that send the app away.
+  std::unique_ptr<ads::AppStateNotifier> appState;
   std::unique_ptr<ads::AdNetworkClient> network;
   std::unique_ptr<ads::SecondAdNetworkClient> secondNetwork;
   std::unique_ptr<ads::ConsentService> consent;
-  std::unique_ptr<ads::AppStateNotifier> appState;
   // Wall-clock time, for the app-open ad's lifetime.
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };

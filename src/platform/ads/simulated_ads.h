@@ -103,7 +103,7 @@ class SimulatedAdNetwork final : public AdNetworkClient {
 
   // Banner views alive (not destroyed), in creation order.
   std::vector<const SimBannerState*> banners() const;
-  const SimNetworkStats& stats() const { return stats_; }
+  const SimNetworkStats& stats() const;
   // The full-screen ad on screen, if any.
   std::optional<SimFullScreenKind> showing() const;
   // Closes the ad on screen as the player would: a rewarded ad closed before its end earns
@@ -112,20 +112,12 @@ class SimulatedAdNetwork final : public AdNetworkClient {
   // Lets the player click the ad on screen or a visible banner.
   bool clickShowing();
   // Changes the simulation on the fly (tests, the automation script).
-  SimAdsSettings& settings() { return settings_; }
+  SimAdsSettings& settings();
 
   struct Shared;  // state shared with the ads this network created
 
  private:
-  template <class Ad, class Impl>
-  void loadFullScreen(SimFullScreenKind kind, const std::string& adUnitId,
-                      const SimFormatSettings& format, LoadCallback<Ad> onLoaded);
-
-  World& world_;
-  SimAdsSettings settings_;
-  SimNetworkStats stats_;
   std::shared_ptr<Shared> shared_;
-  std::vector<std::shared_ptr<SimBannerState>> banners_;
 };
 
 struct SimSecondStats {
@@ -198,18 +190,15 @@ class SimulatedConsentService final : public ConsentService {
           onLoaded) override;
   ConsentStatus consentStatus() const override;
 
-  const SimConsentStats& stats() const { return stats_; }
+  const SimConsentStats& stats() const;
   bool formShowing() const;
   // The user answers the form on screen (consent given) or closes it without answering.
   bool answerForm(bool consent);
-  SimConsentSettings& settings() { return settings_; }
+  SimConsentSettings& settings();
 
   struct Shared;
 
  private:
-  World& world_;
-  SimConsentSettings settings_;
-  SimConsentStats stats_;
   std::shared_ptr<Shared> shared_;
 };
 
