@@ -95,10 +95,6 @@ class HorseController : public Component {
   void HorseInt(std::int32_t value) { horseInt = value; }
   float HorseFloat() const { return horsefloat; }
   void HorseFloat(float value) { horsefloat = value; }
-
- private:
-  // Missing wiring is reported once and the step skipped, instead of crashing the race.
-  bool wired(const char* step);
 };
 
 }  // namespace gallop

@@ -1,0 +1,40 @@
+#pragma once
+// The rider figure, as far as the horse needs it: a rider among the horse's descendants with
+// its own animator, whose layer "Mounted" plays states tagged "Mounting" and "Unmounting"
+// while the rider gets on and off. Mounting raises the horse's `Mounted` at once, so the horse
+// waits for the "Mounting" state to end before it moves.
+#include "platform/object.h"
+
+namespace gallop {
+
+class Animator;
+class HorseController;
+
+// What both rider kinds share: the horse they sit on and the mount/dismount sequence.
+class RiderMount : public Component {
+ public:
+  // The horse; when unset, the nearest HorseController above the rider is taken at start.
+  HorseController* horse = nullptr;
+  // The rider's own animator, taken from the rider's object at start.
+  Animator* anim = nullptr;
+
+  void start() override;
+
+  // Gets on from the given side (true: the right). Ignored while already on.
+  void Mount(bool rightSide);
+  // Gets off again. Ignored while not on.
+  void Dismount();
+  bool isMounted() const { return mounted_; }
+
+ private:
+  bool ready();
+  bool mounted_ = false;
+};
+
+// The third-person rider.
+class Rider : public RiderMount {};
+
+// The rider that sits on the horse for the player's mounted view.
+class RiderControllerMounted : public RiderMount {};
+
+}  // namespace gallop
