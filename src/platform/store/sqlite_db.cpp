@@ -1,5 +1,6 @@
 #include "platform/store/sqlite_db.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -123,6 +124,9 @@ Outcome tryOpen(const fs::path& file, const OpenSpec& spec, Db& out, std::string
   }
   if (int rc = queryRow(db.get(), "PRAGMA quick_check", nullptr, &check); rc != SQLITE_OK) return fail(rc, {});
   if (check != "ok") {
+    // The report lists every bad page; its start says enough.
+    std::replace(check.begin(), check.end(), '\n', ' ');
+    if (check.size() > 160) check = check.substr(0, 160) + "...";
     problem = "integrity check: " + check;
     return Outcome::NotReadable;
   }

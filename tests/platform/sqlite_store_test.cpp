@@ -1,0 +1,256 @@
+// The SQLite save: durability across a process that ends without closing it, key handling,
+// and what happens to a file that is not a readable save.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "platform/log.h"
+#include "platform/store.h"
+#include "support/temp_dir.h"
+
+namespace gallop {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  fs::path file() const { return dir / "save.db"; }
+  std::unique_ptr<Store> open() { return openSqliteStore(file(), log); }
+
+  std::vector<fs::path> asideFiles() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("save.db.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+          name.find("-shm") == std::string::npos) {
+        out.push_back(e.path());
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::vector<std::string> errors() const {
+    std::vector<std::string> out;
+    for (const auto& l : log.captured()) {
+      if (l.level == LogLevel::Error) out.push_back(l.text);
+    }
+    return out;
+  }
+
+  test::TempDir dir;
+  Log log;
+};
+
+TEST_F(SqliteStoreTest, AWriteIsKeptWhenTheProcessEndsWithoutClosingTheStore) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Log childLog;
+    auto store = openSqliteStore(file(), childLog);
+    if (!store) _exit(2);
+    store->setInt("gamecoins", 1900);
+    store->setInt("levels", 4);
+    _exit(0);  // no destructors: the connection is never closed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->getInt("gamecoins"), 1900);
+  EXPECT_EQ(store->getInt("levels"), 4);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SqliteStoreTest, MissingKeysReadZeroAndKeysAreCaseSensitive) {
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->getInt("levels"), 0);
+  EXPECT_FALSE(store->hasKey("levels"));
+
+  store->setInt("levels", 7);
+  store->setInt("Levels", -3);
+  store->setInt("levels", 8);  // overwrite, not a second row
+  EXPECT_EQ(store->getInt("LEVELS"), 0);
+
+  store.reset();
+  store = open();
+  EXPECT_EQ(store->getInt("levels"), 8);
+  EXPECT_EQ(store->getInt("Levels"), -3);
+  EXPECT_FALSE(store->hasKey("LEVELS"));
+  EXPECT_EQ(store->all(), (std::map<std::string, int, std::less<>>{{"Levels", -3}, {"levels", 8}}));
+}
+
+TEST_F(SqliteStoreTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
+  const std::vector<std::string> keys = {
+      "it's",
+      "\"quoted\"",
+      "x'); DROP TABLE store; --",
+      "100%_like",
+      "back\\slash",
+      "пони",
+      std::string("nul\0inside", 10),
+      "",
+  };
+  {
+    auto store = open();
+    ASSERT_NE(store, nullptr);
+    for (std::size_t i = 0; i < keys.size(); ++i) store->setInt(keys[i], static_cast<int>(i) + 1);
+  }
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(store->getInt(keys[i]), static_cast<int>(i) + 1) << "key #" << i;
+  }
+  EXPECT_EQ(store->all().size(), keys.size());
+  EXPECT_EQ(store->getInt("nul"), 0);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SqliteStoreTest, ExtremeValuesRoundTrip) {
+  {
+    auto store = open();
+    store->setInt("min", std::numeric_limits<int>::min());
+    store->setInt("max", std::numeric_limits<int>::max());
+  }
+  auto store = open();
+  EXPECT_EQ(store->getInt("min"), std::numeric_limits<int>::min());
+  EXPECT_EQ(store->getInt("max"), std::numeric_limits<int>::max());
+}
+
+// Makers of files that are not a readable save.
+void garbage(const fs::path& f) { test::writeFile(f, std::string(3000, 'x') + "not a database"); }
+
+void otherProgramsDatabase(const fs::path& f) {
+  sqlite3* db = nullptr;
+  sqlite3_open(f.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello');", nullptr, nullptr,
+               nullptr);
+  sqlite3_close(db);
+}
+
+void damagedSave(const fs::path& f) {
+  {
+    Log quiet;
+    auto store = openSqliteStore(f, quiet);
+    for (int i = 0; i < 400; ++i) store->setInt("key number " + std::to_string(i) + std::string(40, 'k'), i);
+  }
+  // Scribble over the middle of the file, where the table's pages are.
+  std::string bytes = test::readFile(f);
+  for (std::size_t i = 4096; i < bytes.size() && i < 4096 * 3; ++i) bytes[i] = static_cast<char>(0xA5);
+  test::writeFile(f, bytes);
+}
+
+void saveWithAnotherShape(const fs::path& f) {
+  sqlite3* db = nullptr;
+  sqlite3_open(f.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA application_id = 1196183376; CREATE TABLE store (k TEXT, v TEXT);", nullptr, nullptr,
+               nullptr);
+  sqlite3_close(db);
+}
+
+TEST_F(SqliteStoreTest, AFileThatIsNotAReadableSaveIsMovedAsideReportedAndAFreshStoreStarts) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"garbage bytes", garbage},
+      {"another program's database", otherProgramsDatabase},
+      {"a damaged save", damagedSave},
+      {"a save table of another shape", saveWithAnotherShape},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir here;
+    const fs::path f = here / "save.db";
+    c.make(f);
+    const std::string before = test::readFile(f);
+    Log caseLog;
+
+    auto store = openSqliteStore(f, caseLog);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->all().empty());
+
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(here.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("save.db.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+          name.find("-shm") == std::string::npos) {
+        aside.push_back(e.path());
+      }
+    }
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(test::readFile(aside[0]), before);  // the old bytes are kept as they were
+
+    ASSERT_EQ(caseLog.captured().size(), 1U);
+    const LogLine& line = caseLog.captured()[0];
+    EXPECT_EQ(line.level, LogLevel::Error);
+    EXPECT_NE(line.text.find(f.string()), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(aside[0].string()), std::string::npos) << line.text;
+
+    // The fresh store works and is the one found next time, without another move.
+    store->setInt("gamecoins", 400);
+    store.reset();
+    store = openSqliteStore(f, caseLog);
+    EXPECT_EQ(store->getInt("gamecoins"), 400);
+    EXPECT_EQ(caseLog.captured().size(), 1U);
+  }
+}
+
+TEST_F(SqliteStoreTest, ASecondBrokenSaveNeverOverwritesTheFirstOneMovedAside) {
+  garbage(file());
+  ASSERT_NE(open(), nullptr);
+  test::writeFile(file(), "second broken save");
+  ASSERT_NE(open(), nullptr);
+
+  const auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), 2U);
+  std::vector<std::string> contents{test::readFile(aside[0]), test::readFile(aside[1])};
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents[0], "second broken save");
+  EXPECT_EQ(contents[1].substr(contents[1].size() - 14), "not a database");
+  EXPECT_EQ(errors().size(), 2U);
+}
+
+TEST_F(SqliteStoreTest, NoStoreWhereNoFileCanBeMade) {
+  test::writeFile(dir / "blocker", "a file where a folder should be");
+  auto store = openSqliteStore(dir / "blocker" / "save.db", log);
+  EXPECT_EQ(store, nullptr);
+  EXPECT_EQ(errors().size(), 1U);
+  EXPECT_EQ(test::readFile(dir / "blocker"), "a file where a folder should be");
+}
+
+TEST(DataFolderTest, FollowsXdgDataHomeElseHome) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedXdg = oldXdg ? oldXdg : "";
+  const std::string savedHome = oldHome ? oldHome : "";
+
+  setenv("HOME", "/home/rider", 1);
+  setenv("XDG_DATA_HOME", "/data/xdg", 1);
+  EXPECT_EQ(defaultDataFolder(), fs::path("/data/xdg/gallop"));
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(defaultDataFolder(), fs::path("/home/rider/.local/share/gallop"));
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(defaultDataFolder(), fs::path("/home/rider/.local/share/gallop"));
+
+  if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  if (oldHome) {
+    setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+}
+
+}  // namespace
+}  // namespace gallop
