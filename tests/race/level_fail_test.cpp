@@ -1,0 +1,152 @@
+// Failure: the reason, the failure table, the hurdle count and the frozen race.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "menu/menu_manager.h"
+#include "support/race_fixture.h"
+
+namespace gallop::test {
+namespace {
+
+struct Failing : RaceFixture {
+  explicit Failing(int level = 5) {
+    loadRace(level);
+    endIntro();
+    world().runFor(1.0, kFrame);
+  }
+};
+
+void expectInventedTimes(const std::vector<Text*>& column) {
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    std::smatch m;
+    const std::string& t = column[i]->text;
+    ASSERT_TRUE(std::regex_match(t, m, std::regex("0([0-9]+):([0-9]+)"))) << t;
+    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i + 1)) << t;
+    EXPECT_GE(std::stoi(m[2]), 10) << t;
+    EXPECT_LE(std::stoi(m[2]), 58) << t;
+  }
+}
+
+TEST(LevelFail, BehindTheTargetRank) {
+  Failing f;
+  GController& gc = f.gc();
+  MenuManager::rank = 3;
+  MenuManager::barriers = 5;
+  gc.hurdlesTouched = 5;
+  const int shows = f.interstitialShows();
+  f.log().clearCaptured();
+  f.setFinishOrder({"Opponent 1", "Opponent 3", "Opponent 5", "Player"});
+  gc.LevelFail(2);
+
+  EXPECT_EQ(gc.reason->text, "Target rank not achieved ");
+  EXPECT_TRUE(gc.failPanel->activeSelf());
+  EXPECT_FALSE(gc.hud->activeSelf());
+  EXPECT_TRUE(f.world().audio().paused());
+  EXPECT_DOUBLE_EQ(f.world().time().timeScale(), GController::kFrozenScale);
+  EXPECT_EQ(f.events("level_fail").size(), 1U);
+
+  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Opponent 2", "Opponent 4", "Opponent 1", "Player",
+                                                             "Opponent 3", "Opponent 5"}));
+  for (std::size_t i = 0; i < gc.oppFailName.size(); ++i) {
+    const Color expected = i == 3 ? Color::red() : Color::white();
+    EXPECT_EQ(gc.oppFailName[i]->color, expected) << i;
+    EXPECT_EQ(gc.failTime[i]->color, expected) << i;
+  }
+  expectInventedTimes(gc.failTime);
+  EXPECT_EQ(gc.hurdlesTextFailpanel->text, "05/5");
+  EXPECT_EQ(gc.hurdlesTextFailpanel->color, Color::white());
+  std::vector<std::string> diagnostics;
+  for (const auto& l : f.log().captured()) {
+    if (l.text.rfind("chal", 0) == 0 && l.level == LogLevel::Info) diagnostics.push_back(l.text);
+  }
+  EXPECT_EQ(diagnostics, (std::vector<std::string>{"chal ra?0", "chal ra?1"}));
+
+  // Ads run in unscaled time, so they still come while the race is frozen.
+  f.world().runFor(2.0, RaceFixture::kFrame);
+  EXPECT_EQ(f.interstitialShows(), shows + 1);
+  EXPECT_TRUE(f.bannerVisible(ads::AdSize::Banner));
+}
+
+TEST(LevelFail, TooFewHurdles) {
+  Failing f;
+  GController& gc = f.gc();
+  MenuManager::rank = 3;
+  MenuManager::barriers = 5;
+  gc.hurdlesTouched = 3;
+  f.setFinishOrder({"Player"});
+  gc.LevelFail(1);
+  EXPECT_EQ(gc.reason->text, "Target not achieved, Barriers to crossed 03 / 05");
+  EXPECT_EQ(gc.hurdlesTextFailpanel->text, "03/5");
+  EXPECT_EQ(gc.hurdlesTextFailpanel->color, Color::red());
+  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Player", "Opponent 2", "Opponent 4", "Opponent 1",
+                                                             "Opponent 3", "Opponent 5"}));
+  EXPECT_EQ(gc.oppFailName[0]->color, Color::red());
+}
+
+TEST(LevelFail, OtherReasonsLeaveTheTextAlone) {
+  Failing f;
+  GController& gc = f.gc();
+  gc.reason->text = "earlier";
+  for (int value : {0, 3, -1}) {
+    gc.LevelFail(value);
+    EXPECT_EQ(gc.reason->text, "earlier") << value;
+  }
+  EXPECT_EQ(f.events("level_fail").size(), 3U);
+}
+
+TEST(LevelFail, SecondCallRewritesButShowsNothingNew) {
+  Failing f;
+  GController& gc = f.gc();
+  MenuManager::barriers = 4;
+  gc.hurdlesTouched = 1;
+  f.setFinishOrder({"Opponent 1", "Player"});
+  gc.LevelFail(2);
+  f.world().runFor(3.0, RaceFixture::kFrame);
+  const int shows = f.interstitialShows();
+  for (Text* t : gc.failTime) t->text = "old";
+
+  gc.LevelFail(1);
+  EXPECT_EQ(gc.reason->text, "Target not achieved, Barriers to crossed 01 / 04");
+  EXPECT_EQ(f.events("level_fail").size(), 2U);
+  expectInventedTimes(gc.failTime);
+  f.world().runFor(3.0, RaceFixture::kFrame);
+  EXPECT_EQ(f.interstitialShows(), shows);
+}
+
+TEST(LevelFail, WhileTheCompletionPanelShows) {
+  Failing f;
+  GController& gc = f.gc();
+  f.setFinishOrder({"Player"});
+  gc.CompleteLevel();
+  f.world().runFor(3.0, RaceFixture::kFrame);
+  const int shows = f.interstitialShows();
+  for (Text* t : gc.failTime) t->text = "old";
+
+  gc.LevelFail(2);
+  EXPECT_FALSE(gc.failPanel->activeSelf());
+  EXPECT_TRUE(gc.completePanel->activeSelf());
+  EXPECT_EQ(gc.reason->text, "Target rank not achieved ");
+  EXPECT_EQ(f.events("level_fail").size(), 1U);
+  expectInventedTimes(gc.failTime);
+  // The hidden table still had no player row, so every row got an opponent name.
+  EXPECT_EQ(gc.oppFailName[0]->text, "Opponent 2");
+  EXPECT_EQ(gc.hurdlesTextFailpanel->text, "");
+  EXPECT_DOUBLE_EQ(f.world().time().timeScale(), GController::kFrozenScale);
+  f.world().runFor(3.0, RaceFixture::kFrame);
+  EXPECT_EQ(f.interstitialShows(), shows);
+}
+
+TEST(LevelFail, RowThatWouldNeedASixthNameKeepsItsText) {
+  Failing f;
+  GController& gc = f.gc();
+  f.setFinishOrder({});
+  gc.LevelFail(2);
+  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Opponent 2", "Opponent 4", "Opponent 1", "Opponent 3",
+                                                             "Opponent 5", std::string(GController::kPlaceholder)}));
+  expectInventedTimes(gc.failTime);
+  EXPECT_TRUE(f.errors().empty());
+}
+
+}  // namespace
+}  // namespace gallop::test
