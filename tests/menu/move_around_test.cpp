@@ -1,0 +1,101 @@
+// The three-item carousel and its arrows.
+#include <gtest/gtest.h>
+
+#include "menu_fixture.h"
+
+namespace gallop {
+namespace {
+
+struct Carousel {
+  World world;
+  MoveAround* move = nullptr;
+
+  Carousel() {
+    world.build([&] {
+      SceneObject& o = world.createObject("Carousel");
+      move = &o.add<MoveAround>();
+      for (SceneObject** item : {&move->Car1, &move->Car2, &move->Car3, &move->LeftArrow, &move->RightArrow}) {
+        *item = &world.createObject("Item", &o);
+      }
+    });
+  }
+  ~Carousel() { MoveAround::counter = 1; }
+
+  // Car1, Car2, Car3, LeftArrow, RightArrow.
+  std::vector<bool> shown() const {
+    return {move->Car1->activeSelf(), move->Car2->activeSelf(), move->Car3->activeSelf(),
+            move->LeftArrow->activeSelf(), move->RightArrow->activeSelf()};
+  }
+};
+
+TEST(MoveAroundCarousel, WakeStartsOnTheFirstItem) {
+  MoveAround::counter = 3;
+  Carousel c;
+  EXPECT_EQ(MoveAround::counter, 1);
+}
+
+TEST(MoveAroundCarousel, TableByCounter) {
+  const std::vector<std::pair<int, std::vector<bool>>> cases = {
+      {1, {true, false, false, true, false}},
+      {2, {false, true, false, true, true}},
+      {3, {false, false, true, false, true}},
+  };
+  for (const auto& [counter, shown] : cases) {
+    Carousel c;
+    MoveAround::counter = counter;
+    c.world.step();
+    EXPECT_EQ(c.shown(), shown) << counter;
+  }
+  // Any other value leaves everything as the last frame left it.
+  for (int other : {0, 4, -7}) {
+    Carousel c;
+    MoveAround::counter = 2;
+    c.world.step();
+    MoveAround::counter = other;
+    c.world.step();
+    EXPECT_EQ(c.shown(), (std::vector<bool>{false, true, false, true, true})) << other;
+  }
+}
+
+TEST(MoveAroundCarousel, ArrowsStepTheCounter) {
+  Carousel c;
+  c.world.step();
+  c.move->arrowleft();
+  EXPECT_EQ(MoveAround::counter, 2);
+  c.world.step();
+  EXPECT_TRUE(c.move->LeftArrow->activeSelf());
+  EXPECT_TRUE(c.move->RightArrow->activeSelf());
+  c.move->arrowleft();
+  c.world.step();
+  EXPECT_EQ(MoveAround::counter, 3);
+  EXPECT_TRUE(c.move->Car3->activeSelf());
+  EXPECT_FALSE(c.move->LeftArrow->activeSelf());
+  c.move->arrowright();
+  c.move->arrowright();
+  c.world.step();
+  EXPECT_EQ(MoveAround::counter, 1);
+  EXPECT_EQ(c.shown(), (std::vector<bool>{true, false, false, true, false}));
+
+  // The guards as they stand: the left arrow counts on from any value of 1 or more, the
+  // right arrow back from any value of 3 or less.
+  MoveAround::counter = 0;
+  c.move->arrowleft();
+  EXPECT_EQ(MoveAround::counter, 0);
+  MoveAround::counter = 4;
+  c.move->arrowright();
+  EXPECT_EQ(MoveAround::counter, 4);
+  c.move->arrowleft();
+  EXPECT_EQ(MoveAround::counter, 5);
+}
+
+TEST(MoveAroundCarousel, MissingItemIsLoggedOnce) {
+  Carousel c;
+  c.move->Car2 = nullptr;
+  c.world.stepFrames(3);
+  EXPECT_TRUE(c.move->Car1->activeSelf());
+  const auto texts = c.world.log().texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "MoveAround: an item or arrow is not wired"), 1);
+}
+
+}  // namespace
+}  // namespace gallop
