@@ -3,14 +3,15 @@
 
 #include <climits>
 
-#include "menu_fixture.h"
+#include "support/menu_fixture.h"
 
 namespace gallop {
 namespace {
 
 using testing::MenuFixture;
 
-// What the garage shows: which horse's skin, details and price are up, and which buttons.
+// What the garage shows: which horse's skin, details and price are up (a price shows on its
+// horse's details card), and which buttons.
 struct GarageView {
   int skin = -1;
   std::vector<int> details;
@@ -34,7 +35,7 @@ GarageView view(MenuFixture& f) {
   for (std::size_t i = 0; i < f.scene().skins.size(); ++i) {
     if (f.scene().horseSkin->material() == f.scene().skins[i]) v.skin = static_cast<int>(i);
     if (m.horseDetails[i]->activeSelf()) v.details.push_back(static_cast<int>(i));
-    if (m.horsePrices[i]->activeSelf()) v.prices.push_back(static_cast<int>(i));
+    if (m.horsePrices[i]->activeSelf() && m.horseDetails[i]->activeSelf()) v.prices.push_back(static_cast<int>(i));
   }
   v.buy = m.buyBtn->activeSelf();
   v.select = m.selectBtn->activeSelf();
@@ -57,7 +58,8 @@ TEST(GarageStart, OwnedSelectedHorseIsDressedAndItsPriceHidden) {
   EXPECT_EQ(f.menu().index, 2);
   EXPECT_EQ(MenuManager::currentMat, 2);
   // The buttons keep their scene state until the first browse.
-  EXPECT_EQ(view(f), (GarageView{2, {2}, {0, 1, 3}, false, true}));
+  EXPECT_EQ(view(f), (GarageView{2, {2}, {}, false, true}));
+  EXPECT_TRUE(f.menu().horsePrices[0]->activeSelf()) << "horse 0's price is never hidden";
 }
 
 TEST(GarageBrowse, WrapsBothWaysAndStoresOnlyOwnedHorses) {

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "menu_fixture.h"
+#include "support/menu_fixture.h"
 
 namespace gallop {
 namespace {
@@ -153,6 +153,8 @@ TEST(LevelChoice, NumberOutsideTheListIsLoggedAndIgnored) {
   MenuFixture f;
   f.openMenu();
   MenuManager& m = f.menu();
+  m.MenuFunc("Start");
+  m.MenuFunc("SelectHorse");
   m.Level_No(4);
   m.BackFunc();
   MenuManager::rank = 7;

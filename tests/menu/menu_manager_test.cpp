@@ -6,7 +6,7 @@
 #include <climits>
 #include <map>
 
-#include "menu_fixture.h"
+#include "support/menu_fixture.h"
 #include "platform/audio.h"
 #include "race/race_controller.h"
 #include "track/finish_line.h"
@@ -310,6 +310,16 @@ TEST(MenuReward, RewardedAdGrantsCoinsThatTheLabelShows) {
   f.run(3.0);  // watched to the end; headless closes it by itself
   EXPECT_EQ(f.store().getInt("gamecoins"), 800);
   EXPECT_EQ(f.menu().cointext->text, "800");
+}
+
+TEST(MenuReward, BalanceAtTheTopOfTheRangeDoesNotWrap) {
+  MenuFixture f;
+  f.store().setInt("gamecoins", INT_MAX - 100);
+  f.openMenu();
+  f.menu().Reward();
+  f.run(3.0);
+  EXPECT_EQ(f.store().getInt("gamecoins"), INT_MAX);
+  EXPECT_EQ(f.menu().cointext->text, std::to_string(INT_MAX));
 }
 
 TEST(MenuWiring, MissingFieldsAreLoggedOnceAndSkipped) {

@@ -1,7 +1,7 @@
 // The three-item carousel and its arrows.
 #include <gtest/gtest.h>
 
-#include "menu_fixture.h"
+#include "support/menu_fixture.h"
 
 namespace gallop {
 namespace {

@@ -1,4 +1,4 @@
-#include "menu_fixture.h"
+#include "support/menu_fixture.h"
 
 #include <algorithm>
 
@@ -140,7 +140,8 @@ MenuSceneRefs buildMenuScene(World& world, int horses) {
     details.add<Text>().text = "Horse " + std::to_string(i);
     details.setActive(false);
     m.horseDetails.push_back(&details);
-    SceneObject& price = world.createObject("HorsePrice" + std::to_string(i), m.geragePanel);
+    // The price sits on the horse's card, so it shows only with the details.
+    SceneObject& price = world.createObject("HorsePrice" + std::to_string(i), &details);
     price.add<Text>().text = i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice);
     m.horsePrices.push_back(&price);
   }

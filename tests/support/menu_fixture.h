@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ads_fixture.h"
+#include "support/ads_fixture.h"
 #include "menu/level_select.h"
 #include "menu/menu_manager.h"
 #include "menu/move_around.h"
