@@ -3,6 +3,7 @@
 #include <string>
 
 #include "horse/horse_behaviours.h"
+#include "horse/rider.h"
 
 namespace gallop {
 
@@ -150,13 +151,15 @@ std::shared_ptr<const AnimatorGraph> buildRiderGraph() {
   mounted.state("Unmounted").tag("Unmounted").clip(stillClip("Stand", 1.0F, true));
   mounted.state("Mounting").tag("Mounting").clip(stillClip("Mounting", kRiderMountLength, false));
   mounted.state("OnHorse").tag("Mounted").clip(stillClip("OnHorse", 1.0F, true));
-  mounted.state("Unmounting").tag("Unmounting").clip(stillClip("Unmounting", kRiderUnmountLength, false));
+  mounted.state("Unmounting").tag("Unmounting").clip(stillClip("Unmounting", kRiderUnmountLength, false))
+      .behaviour<RiderUnmountBehaviour>();
   mounted.defaultState("Unmounted");
   mounted.transition("Unmounted", "Mounting").when("Mount");
   mounted.transition("Mounting", "OnHorse").exitTime(1.0F);
   // Changing one's mind half-way on gets off again.
   mounted.transition("Mounting", "Unmounting").whenNot("Mount");
   mounted.transition("OnHorse", "Unmounting").whenNot("Mount");
+  mounted.transition("Unmounting", "Mounting").when("Mount");
   mounted.transition("Unmounting", "Unmounted").exitTime(1.0F);
 
   return b.build();

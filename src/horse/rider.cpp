@@ -35,8 +35,21 @@ void RiderMount::Mount(bool rightSide) {
 void RiderMount::Dismount() {
   if (!mounted_ || !ready()) return;
   mounted_ = false;
-  horse->Mounted = false;
   anim->setBool("Mount", false);
+}
+
+void RiderMount::unmountingStarted() {
+  // Getting on again before the state began keeps the horse mounted.
+  if (mounted_ || !horse) return;
+  horse->Mounted = false;
+}
+
+void RiderUnmountBehaviour::onStateEnter(Animator& animator, const AnimStateInfo& /*state*/, int /*layer*/) {
+  if (RiderMount* rider = animator.get<RiderMount>()) {
+    rider->unmountingStarted();
+  } else {
+    animator.log().errorOnce("Rider: the unmounting state is not on a rider");
+  }
 }
 
 }  // namespace gallop

@@ -2,12 +2,13 @@
 // The rider figure, as far as the horse needs it: a rider among the horse's descendants with
 // its own animator, whose layer "Mounted" plays states tagged "Mounting" and "Unmounting"
 // while the rider gets on and off. Mounting raises the horse's `Mounted` at once, so the horse
-// waits for the "Mounting" state to end before it moves.
+// waits for the "Mounting" state to end before it moves; getting off clears it only when the
+// "Unmounting" state begins, so the horse keeps its rider link until the rider is down.
+#include "platform/anim/animator.h"
 #include "platform/object.h"
 
 namespace gallop {
 
-class Animator;
 class HorseController;
 
 // What both rider kinds share: the horse they sit on and the mount/dismount sequence.
@@ -22,13 +23,23 @@ class RiderMount : public Component {
 
   // Gets on from the given side (true: the right). Ignored while already on.
   void Mount(bool rightSide);
-  // Gets off again. Ignored while not on.
+  // Starts getting off. Ignored while not on.
   void Dismount();
+  // On the horse, or getting on.
   bool isMounted() const { return mounted_; }
+
+  // The rider's "Unmounting" state has begun.
+  void unmountingStarted();
 
  private:
   bool ready();
   bool mounted_ = false;
+};
+
+// On the rider's "Unmounting" state: tells the rider on the animator's object.
+class RiderUnmountBehaviour : public StateMachineBehaviour {
+ public:
+  void onStateEnter(Animator& animator, const AnimStateInfo& state, int layer) override;
 };
 
 // The third-person rider.

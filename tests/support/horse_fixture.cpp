@@ -35,6 +35,8 @@ void HorseWorld::build(const Options& options) {
   body_ = &horse_->add<RigidBody>();
   body_->setMass(500.0F);
   body_->setConstraints(RigidbodyConstraints::FreezeRotation);
+  // Without a simulation, root motion moves a kinematic body's transform directly.
+  body_->setKinematic(!options.physics);
   if (options.physics) {
     horse_->add<BoxCollider>(Vec3{0.8F, kHorseHeight, kHorseLength}, Vec3{0.0F, kHorseHeight * 0.5F, 0.0F});
     // The hurdles know the horse by this collider.

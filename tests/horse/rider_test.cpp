@@ -1,0 +1,166 @@
+// The horse's mounted and unmounted paths with a rider on top.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/horse_fixture.h"
+
+namespace gallop::test {
+namespace {
+
+HorseWorld::Options riderless() {
+  HorseWorld::Options o;
+  o.physics = false;
+  o.rootMotion = false;
+  o.playerControlled = false;
+  return o;
+}
+
+float yawDegrees(const SceneObject& o) {
+  const Vec3 f = o.transform().forward();
+  return glm::degrees(std::atan2(f.x, f.z));
+}
+
+std::string mountedTag(const Animator& rider) { return rider.currentState(rider.layerIndex("Mounted")).tag; }
+
+TEST(MountedTest, TheHorseWaitsWhileTheRiderGetsOnThenMovesAndTurns) {
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>();
+  Animator& riderAnim = *rider.object().get<Animator>();
+  w.input().setAxis("Horizontal1", 1.0F);
+  w.begin();
+  EXPECT_EQ(rider.horse, &w.horse());
+
+  rider.Mount(true);
+  EXPECT_TRUE(w.horse().Mounted);
+  EXPECT_TRUE(w.horse().Mountedside);
+  w.frame();
+  EXPECT_EQ(w.horse().RiderAnimator.get(), &riderAnim);
+  EXPECT_EQ(mountedTag(riderAnim), "Mounting");
+  EXPECT_FLOAT_EQ(w.anim().getFloat("Speed"), 0.0F);
+
+  // Still getting on: no parameters written, but a mounted horse already turns.
+  w.runFor(kRiderMountLength * 0.5F);
+  EXPECT_EQ(mountedTag(riderAnim), "Mounting");
+  EXPECT_FLOAT_EQ(w.anim().getFloat("Speed"), 0.0F);
+  EXPECT_FLOAT_EQ(riderAnim.getFloat("Speed"), 0.0F);
+  EXPECT_GT(yawDegrees(w.horseObject()), 0.0F);
+
+  w.runFor(kRiderMountLength);
+  EXPECT_EQ(mountedTag(riderAnim), "Mounted");
+  EXPECT_FLOAT_EQ(w.anim().getFloat("Speed"), 3.7F);
+  // The rider gets the same parameters.
+  EXPECT_FLOAT_EQ(riderAnim.getFloat("Speed"), 3.7F);
+  EXPECT_TRUE(riderAnim.getBool("Galloping"));
+  EXPECT_TRUE(w.errors().empty());
+}
+
+TEST(MountedTest, TheRiderLinkIsDroppedOnceTheRiderIsOff) {
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>();
+  Animator& riderAnim = *rider.object().get<Animator>();
+  w.begin();
+  rider.Mount(false);
+  EXPECT_FALSE(w.horse().Mountedside);
+  w.runFor(kRiderMountLength + 0.5F);
+  ASSERT_EQ(mountedTag(riderAnim), "Mounted");
+
+  rider.Dismount();
+  EXPECT_TRUE(w.horse().Mounted);  // until the rider starts getting off
+  w.frame(2);
+  EXPECT_FALSE(w.horse().Mounted);
+  EXPECT_EQ(mountedTag(riderAnim), "Unmounting");
+  EXPECT_EQ(w.horse().RiderAnimator.get(), &riderAnim);  // kept while getting off
+
+  w.runFor(kRiderUnmountLength + 0.1F);
+  EXPECT_EQ(mountedTag(riderAnim), "Unmounted");
+  EXPECT_FALSE(w.horse().RiderAnimator);
+
+  // Not mounted any more: no turning.
+  w.input().setAxis("Horizontal1", 1.0F);
+  const float yaw = yawDegrees(w.horseObject());
+  w.runFor(0.5);
+  EXPECT_FLOAT_EQ(yawDegrees(w.horseObject()), yaw);
+}
+
+TEST(MountedTest, RiderWinsOverTheMountedRiderController) {
+  HorseWorld w(riderless());
+  RiderControllerMounted& mounted = w.addRider<RiderControllerMounted>("MountedRider");
+  Rider& rider = w.addRider<Rider>("Rider");
+  w.begin();
+  mounted.Mount(true);
+  w.frame();
+  EXPECT_EQ(w.horse().RiderAnimator.get(), rider.object().get<Animator>());
+}
+
+TEST(MountedTest, TheMountedRiderControllerServesWhenAlone) {
+  HorseWorld w(riderless());
+  RiderControllerMounted& mounted = w.addRider<RiderControllerMounted>("MountedRider");
+  w.begin();
+  mounted.Mount(true);
+  w.frame();
+  EXPECT_EQ(w.horse().RiderAnimator.get(), mounted.object().get<Animator>());
+}
+
+TEST(MountedTest, ARiderWithoutShiftStopsTheBlurEvenWhileSprinting) {
+  AnimGraphBuilder b("ShiftlessRider");
+  b.floating("Speed").boolean("Mount");
+  auto layer = b.layer("Mounted");
+  layer.state("Seated").tag("Mounted");
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>("Rider", b.build());
+  w.begin();
+  rider.Mount(true);
+  w.input().press("LeftShift");
+  w.frame(3);
+  EXPECT_TRUE(w.horse().Shift);
+  EXPECT_TRUE(w.anim().getBool("Shift"));
+  // The horse's read-back starts the blur, the rider's stops it again.
+  EXPECT_TRUE(w.race().isInvoking("delay_effoff"));
+  EXPECT_FALSE(w.race().isInvoking("delay_eff"));
+  EXPECT_FLOAT_EQ(rider.object().get<Animator>()->getFloat("Speed"), 6.0F);
+}
+
+TEST(MountedTest, ARiderWithoutTheMountedLayerIsReportedOnce) {
+  AnimGraphBuilder b("LayerlessRider");
+  b.floating("Speed");
+  b.layer("Base Layer").state("Seated");
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>("Rider", b.build());
+  w.begin();
+  rider.Mount(true);
+  w.frame(5);
+  EXPECT_FLOAT_EQ(w.anim().getFloat("Speed"), 3.7F);
+  w.horse().Mounted = false;  // no unmounting state to wait for
+  w.frame(5);
+  EXPECT_FALSE(w.horse().RiderAnimator);
+  const auto errors = w.errors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "HorseController: the rider's animator has no layer \"Mounted\""),
+            1);
+}
+
+TEST(MountedTest, MountAndDismountAreIgnoredWhenAlreadyDone) {
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>();
+  w.begin();
+  rider.Dismount();
+  EXPECT_FALSE(w.horse().Mounted);
+  rider.Mount(true);
+  rider.Mount(false);  // already on: the side stays
+  EXPECT_TRUE(w.horse().Mountedside);
+}
+
+TEST(MountedTest, ARiderWithoutAHorseIsReported) {
+  World world;
+  SceneObject& o = world.createObject("Rider");
+  o.add<Animator>(buildRiderGraph());
+  Rider& rider = o.add<Rider>();
+  world.step();
+  rider.Mount(true);
+  EXPECT_FALSE(rider.isMounted());
+  EXPECT_EQ(world.log().texts().back(), "Rider: no horse to sit on");
+}
+
+}  // namespace
+}  // namespace gallop::test
