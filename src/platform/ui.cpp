@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -8,17 +9,23 @@
 
 namespace gallop {
 
+namespace {
+// std::clamp lets NaN through; a bar or slider must never hold one.
+float within(float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
+float within01(float v) { return within(v, 0.0F, 1.0F); }
+}  // namespace
+
 // ---- Image ----------------------------------------------------------------------------------
 
-void Image::setFillAmount(float fill) { fill_ = clamp01(fill); }
+void Image::setFillAmount(float fill) { fill_ = within01(fill); }
 
 void Image::setOpacity(float opacity) {
-  opacity_ = clamp01(opacity);
+  opacity_ = within01(opacity);
   fading_ = false;
 }
 
 void Image::fade(float targetOpacity, double seconds) {
-  const float target = clamp01(targetOpacity);
+  const float target = within01(targetOpacity);
   if (seconds <= 0.0) {
     setOpacity(target);
     return;
@@ -85,15 +92,17 @@ void HoldControl::release() {
 
 // ---- Slider / Scrollbar ---------------------------------------------------------------------
 
-void Slider::setValue(float value) { value_ = std::clamp(value, min_, max_); }
+void Slider::setValue(float value) { value_ = within(value, min_, max_); }
 
 void Slider::setMinValue(float min) {
+  if (std::isnan(min)) return;
   min_ = min;
   if (max_ < min_) max_ = min_;
   value_ = std::clamp(value_, min_, max_);
 }
 
 void Slider::setMaxValue(float max) {
+  if (std::isnan(max)) return;
   max_ = std::max(max, min_);
   value_ = std::clamp(value_, min_, max_);
 }
@@ -103,7 +112,7 @@ float Slider::normalizedValue() const {
   return span > 0.0F ? (value_ - min_) / span : 0.0F;
 }
 
-void Scrollbar::setValue(float value) { value_ = clamp01(value); }
+void Scrollbar::setValue(float value) { value_ = within01(value); }
 
 // ---- RectLayout -----------------------------------------------------------------------------
 

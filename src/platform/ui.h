@@ -38,8 +38,8 @@ class Image : public Component {
   float opacity() const { return opacity_; }
   void setOpacity(float opacity);
   // Fades from the current opacity to `targetOpacity` over `seconds` of scaled time; a
-  // duration of 0 or less sets it at once. A fade pauses nothing else and is dropped when the
-  // image stops being live, leaving the opacity where it got to.
+  // duration of 0 or less sets it at once. A fade is dropped when the image stops being live,
+  // leaving the opacity where it got to.
   void fade(float targetOpacity, double seconds);
   bool fading() const { return fading_; }
 

@@ -2,6 +2,8 @@
 // input facility, rect layout and pointer hit-testing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -13,7 +15,7 @@ TEST(ImageTest, FillStaysWithinZeroAndOne) {
   auto& img = world.createObject("bar").add<Image>();
   const struct {
     float written, read;
-  } cases[] = {{0.3F, 0.3F}, {-0.5F, 0.0F}, {1.7F, 1.0F}, {0.0F, 0.0F}, {1.0F, 1.0F}};
+  } cases[] = {{0.3F, 0.3F}, {-0.5F, 0.0F}, {1.7F, 1.0F}, {0.0F, 0.0F}, {1.0F, 1.0F}, {NAN, 0.0F}};
   for (const auto& c : cases) {
     img.setFillAmount(c.written);
     EXPECT_FLOAT_EQ(img.fillAmount(), c.read) << c.written;
