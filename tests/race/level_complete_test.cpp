@@ -239,6 +239,10 @@ TEST(FinishOrder, LapLevelsReadTheLapCountersLists) {
   Completing f(12);
   GController& gc = f.gc();
   ASSERT_EQ(LapsComp::instance.get(), f.race().lapCounters[1]);
+  // The lap display is wired for the lap counter.
+  EXPECT_TRUE(gc.lapsObject->activeSelf());
+  EXPECT_EQ(gc.CurentLap->text, "1");
+  EXPECT_EQ(gc.totalLaps->text, "3");
   f.setFinishOrder({"Opponent3", "Player"});
   // Whatever the single-lap recorders hold is not this race's order.
   for (trigCube* line : f.race().finishLines) line->Positions = {"Player"};
