@@ -4,11 +4,11 @@
 #include <string>
 
 #include "menu/menu_manager.h"
-#include "race/progress.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "race/progress.h"
 
 namespace gallop {
 
@@ -21,8 +21,7 @@ bool hidesPriceWhenOwned(int horse) { return horse >= 1 && horse <= 3; }
 
 bool MenuManager::owned(int horse) const { return world().store().getInt(progress::matKey(horse)) == 1; }
 
-SceneObject* MenuManager::horseItem(const std::vector<SceneObject*>& items, int i,
-                                    std::string_view field) {
+SceneObject* MenuManager::horseItem(const std::vector<SceneObject*>& items, int i, std::string_view field) {
   if (i < 0 || static_cast<std::size_t>(i) >= items.size() || !items[static_cast<std::size_t>(i)]) {
     log().errorOnce("MenuManager: " + std::string(field) + " has no horse " + std::to_string(i));
     return nullptr;

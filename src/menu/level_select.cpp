@@ -6,10 +6,10 @@
 
 #include "ads/ads_manager.h"
 #include "menu/menu_manager.h"
-#include "race/progress.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "race/progress.h"
 
 namespace gallop {
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "ads/ads_manager.h"
-#include "race/progress.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "race/progress.h"
 #include "race/race_controller.h"
 #include "track/finish_line.h"
 
@@ -50,11 +50,9 @@ void MenuManager::start() {
     setShown(geragecam, true, "geragecam");
     setShown(menucam, false, "menucam");
   }
-  if (AdsManager* ads = AdsManager::Instance()) {
+  if (AdsManager* ads = adService()) {
     ads->showBanner();
     ads->hidesmartBanner();
-  } else {
-    log().errorOnce("MenuManager: no ad service in the loaded scenes");
   }
 }
 
@@ -206,7 +204,7 @@ void MenuManager::openPage(std::string PageSettings::*page) {
 }
 
 const std::string* MenuManager::spriteAt(const std::vector<std::string>& sprites, int i,
-                                          std::string_view field) {
+                                         std::string_view field) {
   if (i < 0 || static_cast<std::size_t>(i) >= sprites.size()) {
     log().errorOnce("MenuManager: " + std::string(field) + " has no sprite " + std::to_string(i));
     return nullptr;

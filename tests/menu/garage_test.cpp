@@ -35,7 +35,8 @@ GarageView view(MenuFixture& f) {
   for (std::size_t i = 0; i < f.scene().skins.size(); ++i) {
     if (f.scene().horseSkin->material() == f.scene().skins[i]) v.skin = static_cast<int>(i);
     if (m.horseDetails[i]->activeSelf()) v.details.push_back(static_cast<int>(i));
-    if (m.horsePrices[i]->activeSelf() && m.horseDetails[i]->activeSelf()) v.prices.push_back(static_cast<int>(i));
+    if (m.horsePrices[i]->activeSelf() && m.horseDetails[i]->activeSelf())
+      v.prices.push_back(static_cast<int>(i));
   }
   v.buy = m.buyBtn->activeSelf();
   v.select = m.selectBtn->activeSelf();
@@ -74,8 +75,7 @@ TEST(GarageBrowse, WrapsBothWaysAndStoresOnlyOwnedHorses) {
   };
   const std::vector<Step> steps = {
       {"Prev", {3, {3}, {}, false, true}, 3},  // below 0 wraps to the last horse, owned
-      {"Prev", {2, {2}, {2}, true, false}, 3},
-      {"Next", {3, {3}, {}, false, true}, 3},
+      {"Prev", {2, {2}, {2}, true, false}, 3}, {"Next", {3, {3}, {}, false, true}, 3},
       {"Next", {0, {0}, {0}, false, true}, 0},  // past the last wraps to 0, price stays
       {"Next", {1, {1}, {1}, true, false}, 0},
   };

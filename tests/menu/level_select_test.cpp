@@ -50,7 +50,7 @@ TEST(LevelUnlock, DamagedNegativeProgressStillOpensLevelOne) {
 TEST(LevelSlidebar, ScrollsToTheRegionOfTheNewestLevel) {
   constexpr float kUnchanged = 0.5F;
   const std::vector<std::pair<int, float>> cases = {
-      {0, 0.0F},   {5, 0.0F},   {6, 0.33F},  {10, 0.33F}, {11, 0.66F},
+      {0, 0.0F},   {5, 0.0F},   {6, 0.33F},  {10, 0.33F},      {11, 0.66F},
       {15, 0.66F}, {16, 0.99F}, {20, 0.99F}, {21, kUnchanged}, {INT_MAX, kUnchanged},
   };
   MenuFixture f;

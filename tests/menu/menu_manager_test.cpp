@@ -6,9 +6,9 @@
 #include <climits>
 #include <map>
 
-#include "support/menu_fixture.h"
 #include "platform/audio.h"
 #include "race/race_controller.h"
+#include "support/menu_fixture.h"
 #include "track/finish_line.h"
 
 namespace gallop {
@@ -139,12 +139,12 @@ TEST(MenuCommands, PanelsAndCameras) {
     f.openMenu();
     MenuManager& m = f.menu();
     const std::map<std::string, SceneObject*> objects = {
-        {"MainmenuPanel", m.MainmenuPanel}, {"geragePanel", m.geragePanel},
-        {"settingPanel", m.settingPanel},   {"quitPanel", m.quitPanel},
-        {"menucam", m.menucam},             {"geragecam", m.geragecam}};
+        {"MainmenuPanel", m.MainmenuPanel}, {"geragePanel", m.geragePanel}, {"settingPanel", m.settingPanel},
+        {"quitPanel", m.quitPanel},         {"menucam", m.menucam},         {"geragecam", m.geragecam}};
     m.MenuFunc(c.command);
     for (const char* name : c.shown) EXPECT_TRUE(objects.at(name)->activeSelf()) << c.command << " " << name;
-    for (const char* name : c.hidden) EXPECT_FALSE(objects.at(name)->activeSelf()) << c.command << " " << name;
+    for (const char* name : c.hidden)
+      EXPECT_FALSE(objects.at(name)->activeSelf()) << c.command << " " << name;
   }
 }
 
@@ -168,8 +168,8 @@ TEST(MenuCommands, NamesOutsideTheTableDoNothing) {
   f.openMenu();
   MenuManager& m = f.menu();
   const auto storeBefore = f.store().all();
-  for (const char* name : {"start", "GERAGE", "gerage", "yes", "Yes ", "buy", "BUY", "selecthorse",
-                           "next", "PREV", "rate", "privacy", "", "Reward"}) {
+  for (const char* name : {"start", "GERAGE", "gerage", "yes", "Yes ", "buy", "BUY", "selecthorse", "next",
+                           "PREV", "rate", "privacy", "", "Reward"}) {
     m.MenuFunc(name);
   }
   EXPECT_TRUE(m.MainmenuPanel->activeSelf());
@@ -190,18 +190,16 @@ TEST(MenuBack, EachCaseInOrder) {
     const char* opens;
   };
   const std::vector<Case> cases = {
-      {"MainmenuPanel", "quitPanel"},   {"levelPanel", "geragePanel"},
-      {"leveldetails", "levelPanel"},   {"quitPanel", "MainmenuPanel"},
-      {"geragePanel", "MainmenuPanel"}, {"settingPanel", "MainmenuPanel"},
+      {"MainmenuPanel", "quitPanel"}, {"levelPanel", "geragePanel"},    {"leveldetails", "levelPanel"},
+      {"quitPanel", "MainmenuPanel"}, {"geragePanel", "MainmenuPanel"}, {"settingPanel", "MainmenuPanel"},
   };
   for (std::size_t first = 0; first < cases.size(); ++first) {
     MenuFixture f;
     f.openMenu();
     MenuManager& m = f.menu();
     const std::map<std::string, SceneObject*> panels = {
-        {"MainmenuPanel", m.MainmenuPanel}, {"levelPanel", m.levelPanel},
-        {"leveldetails", m.leveldetails},   {"quitPanel", m.quitPanel},
-        {"geragePanel", m.geragePanel},     {"settingPanel", m.settingPanel}};
+        {"MainmenuPanel", m.MainmenuPanel}, {"levelPanel", m.levelPanel},   {"leveldetails", m.leveldetails},
+        {"quitPanel", m.quitPanel},         {"geragePanel", m.geragePanel}, {"settingPanel", m.settingPanel}};
     for (std::size_t i = 0; i < cases.size(); ++i) panels.at(cases[i].active)->setActive(i >= first);
     m.geragecam->setActive(true);
     m.menucam->setActive(false);
@@ -230,7 +228,8 @@ TEST(MenuBack, NoPanelShowingDoesNothing) {
   MenuManager& m = f.menu();
   m.MainmenuPanel->setActive(false);
   m.BackFunc();
-  for (SceneObject* p : {m.MainmenuPanel, m.levelPanel, m.leveldetails, m.quitPanel, m.geragePanel, m.settingPanel}) {
+  for (SceneObject* p :
+       {m.MainmenuPanel, m.levelPanel, m.leveldetails, m.quitPanel, m.geragePanel, m.settingPanel}) {
     EXPECT_FALSE(p->activeSelf()) << p->name();
   }
   EXPECT_TRUE(m.menucam->activeSelf());

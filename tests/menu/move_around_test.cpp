@@ -14,7 +14,8 @@ struct Carousel {
     world.build([&] {
       SceneObject& o = world.createObject("Carousel");
       move = &o.add<MoveAround>();
-      for (SceneObject** item : {&move->Car1, &move->Car2, &move->Car3, &move->LeftArrow, &move->RightArrow}) {
+      for (SceneObject** item :
+           {&move->Car1, &move->Car2, &move->Car3, &move->LeftArrow, &move->RightArrow}) {
         *item = &world.createObject("Item", &o);
       }
     });

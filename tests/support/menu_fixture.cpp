@@ -48,7 +48,8 @@ Settings menuSettings() {
 }  // namespace
 
 SceneObject* MenuSceneRefs::levelButton(int level) const {
-  return menu && menu->levels && level >= 1 ? menu->levels->child(static_cast<std::size_t>(level - 1)) : nullptr;
+  return menu && menu->levels && level >= 1 ? menu->levels->child(static_cast<std::size_t>(level - 1))
+                                            : nullptr;
 }
 SceneObject* MenuSceneRefs::lockIcon(int level) const {
   SceneObject* b = levelButton(level);
@@ -159,7 +160,8 @@ MenuSceneRefs buildMenuScene(World& world, int horses) {
   m.LevelSlider = &scroll.add<Scrollbar>();
   m.levels = &world.createObject("Levels", m.levelPanel);
   for (int level = 1; level <= kLevelCount; ++level) {
-    Button& b = button(world, *m.levels, "Level" + std::to_string(level), [mm, level] { mm->Level_No(level); });
+    Button& b =
+        button(world, *m.levels, "Level" + std::to_string(level), [mm, level] { mm->Level_No(level); });
     b.interactable = false;
     label(world, b.object(), "Number").text = std::to_string(level);
     world.createObject("Lock", &b.object()).add<Image>().sprite = "lock";

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/ads_fixture.h"
 #include "menu/level_select.h"
 #include "menu/menu_manager.h"
 #include "menu/move_around.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/ads_fixture.h"
 
 namespace gallop::testing {
 
@@ -30,14 +30,14 @@ struct MenuSceneRefs {
   MenuManager* menu = nullptr;
   LevelDetails* details = nullptr;
   MoveAround* carousel = nullptr;
-  Renderer* horseSkin = nullptr;     // the garage horse's skinned mesh
-  std::vector<MaterialRef> skins;    // horse i wears skins[i]
-  Button* startButton = nullptr;     // the details panel's start button
+  Renderer* horseSkin = nullptr;   // the garage horse's skinned mesh
+  std::vector<MaterialRef> skins;  // horse i wears skins[i]
+  Button* startButton = nullptr;   // the details panel's start button
 
   SceneObject* levelButton(int level) const;  // level 1 … 20
   SceneObject* lockIcon(int level) const;
   SceneObject* marker(int level) const;
-  bool levelOpen(int level) const;            // interactable
+  bool levelOpen(int level) const;  // interactable
 };
 
 // Builds the menu scene into `world` (call from a scene builder) and returns what it made.
