@@ -85,11 +85,11 @@ class SqliteAnalytics final : public Analytics {
 }  // namespace
 
 std::unique_ptr<Analytics> openSqliteAnalytics(const fs::path& file, Log& log) {
-  const sqlite::OpenSpec spec{"analytics log", "events",
+  const sqlite::TableUse use{"analytics log", "events",
                               "CREATE TABLE events (id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
                               "run_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL)",
                               verifyEventsTable};
-  sqlite::Db db = sqlite::openChecked(file, spec, log);
+  sqlite::Db db = sqlite::openChecked(file, use, log);
   if (!db) {
     log.error("Analytics events are kept in memory only for this run");
     return std::make_unique<MemoryAnalytics>();

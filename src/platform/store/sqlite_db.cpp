@@ -91,7 +91,7 @@ int queryRow(sqlite3* db, std::string_view sql, long long* asInt, std::string* a
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-Outcome tryOpen(const fs::path& file, const OpenSpec& spec, Db& out, std::string& problem) {
+Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string& problem) {
   std::error_code ec;
   const bool existed = fs::exists(file, ec);
   if (existed && !fs::is_regular_file(file, ec)) {
@@ -136,12 +136,12 @@ Outcome tryOpen(const fs::path& file, const OpenSpec& spec, Db& out, std::string
     return Outcome::NotReadable;
   }
   if (int rc = queryRow(db.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
-                        &hasTable, nullptr, spec.table);
+                        &hasTable, nullptr, use.table);
       rc != SQLITE_OK) {
     return fail(rc, {});
   }
-  if (hasTable && spec.verify) {
-    if (std::string wrong = spec.verify(db.get()); !wrong.empty()) {
+  if (hasTable && use.verify) {
+    if (std::string wrong = use.verify(db.get()); !wrong.empty()) {
       problem = std::move(wrong);
       return Outcome::NotReadable;
     }
@@ -163,7 +163,7 @@ Outcome tryOpen(const fs::path& file, const OpenSpec& spec, Db& out, std::string
   if (!hasTable) {
     std::string setup = "BEGIN IMMEDIATE;";
     if (fresh) setup += "PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
-    setup += spec.createSql + ";COMMIT;";
+    setup += use.createSql + ";COMMIT;";
     if (int rc = exec(db.get(), setup.c_str()); rc != SQLITE_OK) {
       const Outcome o = fail(rc, {});
       exec(db.get(), "ROLLBACK");
@@ -222,31 +222,31 @@ fs::path moveAside(const fs::path& file, std::string& error) {
   return target;
 }
 
-Db openChecked(const fs::path& file, const OpenSpec& spec, Log& log) {
+Db openChecked(const fs::path& file, const TableUse& use, Log& log) {
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    log.error("Could not create the folder of the " + spec.what + " " + file.parent_path().string() + ": " +
+    log.error("Could not create the folder of the " + use.what + " " + file.parent_path().string() + ": " +
               ec.message());
     return {};
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     Db db;
     std::string problem;
-    const Outcome o = tryOpen(file, spec, db, problem);
+    const Outcome o = tryOpen(file, use, db, problem);
     if (o == Outcome::Ok) return db;
     if (o == Outcome::Fatal || attempt == 1) {
-      log.error("Could not open the " + spec.what + " " + file.string() + ": " + printable(problem));
+      log.error("Could not open the " + use.what + " " + file.string() + ": " + printable(problem));
       return {};
     }
     std::string error;
     const fs::path moved = moveAside(file, error);
     if (moved.empty()) {
-      log.error("The " + spec.what + " " + file.string() + " is not readable (" + printable(problem) +
+      log.error("The " + use.what + " " + file.string() + " is not readable (" + printable(problem) +
                 ") and could not be moved aside: " + error);
       return {};
     }
-    log.error("The " + spec.what + " " + file.string() + " is not readable (" + printable(problem) +
+    log.error("The " + use.what + " " + file.string() + " is not readable (" + printable(problem) +
               "); moved it to " + moved.string() + " and started a fresh one");
   }
   return {};

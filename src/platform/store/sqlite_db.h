@@ -50,7 +50,7 @@ class Statement {
 // Runs SQL without parameters (schema and pragmas only).
 int exec(sqlite3* db, const char* sql);
 
-struct OpenSpec {
+struct TableUse {
   std::string what;   // "save", "analytics log": used in messages
   std::string table;  // the table this user needs
   std::string createSql;  // creates `table`
@@ -58,12 +58,12 @@ struct OpenSpec {
   std::function<std::string(sqlite3*)> verify;
 };
 
-// Opens `file` for `spec`: creates folders and a fresh database as needed, switches to WAL
+// Opens `file` for `use`: creates folders and a fresh database as needed, switches to WAL
 // with full sync. A file that is not a readable database of ours is renamed aside
 // (`<name>.corrupt-YYYYMMDD-HHMMSS`, with -2, -3… when taken), reported at error level with
 // both names, and a fresh one started. Returns null (after an error line) when nothing can
 // be opened there, e.g. the folder is not writable or another process keeps the file locked.
-Db openChecked(const std::filesystem::path& file, const OpenSpec& spec, Log& log);
+Db openChecked(const std::filesystem::path& file, const TableUse& use, Log& log);
 
 // Renames `file` (and its -wal/-shm companions) to a free `.corrupt-…` name; returns the
 // new path, or an empty path with `error` set.

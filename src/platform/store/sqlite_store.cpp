@@ -91,10 +91,10 @@ class SqliteStore final : public Store {
 }  // namespace
 
 std::unique_ptr<Store> openSqliteStore(const fs::path& file, Log& log) {
-  const sqlite::OpenSpec spec{
+  const sqlite::TableUse use{
       "save", "store", "CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
       verifyStoreTable};
-  sqlite::Db db = sqlite::openChecked(file, spec, log);
+  sqlite::Db db = sqlite::openChecked(file, use, log);
   if (!db) return nullptr;
   auto store = std::make_unique<SqliteStore>(std::move(db), file, log);
   std::string problem;
@@ -111,7 +111,7 @@ std::unique_ptr<Store> openSqliteStore(const fs::path& file, Log& log) {
   }
   log.error("The save " + file.string() + " is not readable (" + sqlite::printable(problem) + "); moved it to " +
             moved.string() + " and started a fresh one");
-  db = sqlite::openChecked(file, spec, log);
+  db = sqlite::openChecked(file, use, log);
   if (!db) return nullptr;
   store = std::make_unique<SqliteStore>(std::move(db), file, log);
   return store->load(problem) ? std::move(store) : nullptr;
