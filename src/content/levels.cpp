@@ -81,7 +81,7 @@ void readLevel(const toml::table& t, int index, Checker& c, LevelData& L) {
   if (!number) return;
   L.number = static_cast<int>(*number);
   const int n = L.number;
-  if (n < 1 || n > kLevelCount) return c.fail(0, "level entry " + std::to_string(index + 1) + ": number",
+  if (n < 1 || n > kLevelsInGame) return c.fail(0, "level entry " + std::to_string(index + 1) + ": number",
                                               "must be 1…20");
   if (auto laps = required<int64_t>(t, "laps", n, c)) L.laps = static_cast<int>(*laps);
   if (c.failed()) return;
@@ -216,15 +216,15 @@ LevelLoadResult parseLevels(const std::string& text, const std::string& sourceNa
   }
   if (c.failed()) return {std::nullopt, c.error};
   LevelSet set;
-  set.levels.resize(kLevelCount);
-  std::vector<bool> seen(kLevelCount, false);
+  set.levels.resize(kLevelsInGame);
+  std::vector<bool> seen(kLevelsInGame, false);
   for (auto& L : parsed) {
     const auto k = static_cast<std::size_t>(L.number - 1);
     if (seen[k]) return {std::nullopt, sourceName + ": level " + std::to_string(L.number) + ": number: repeated"};
     seen[k] = true;
     set.levels[k] = std::move(L);
   }
-  for (int k = 0; k < kLevelCount; ++k) {
+  for (int k = 0; k < kLevelsInGame; ++k) {
     if (!seen[static_cast<std::size_t>(k)])
       return {std::nullopt, sourceName + ": level " + std::to_string(k + 1) + ": missing"};
   }

@@ -9,7 +9,7 @@
 
 namespace gallop {
 
-inline constexpr int kLevelCount = 20;
+inline constexpr int kLevelsInGame = 20;
 
 enum class OpponentDriver { HorseAi, Horse3 };
 

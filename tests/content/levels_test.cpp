@@ -12,7 +12,7 @@ TEST(LevelsTest, TheShippedFileHoldsTwentyRaceableLevels) {
   const auto result = loadLevels(GALLOP_DATA_DIR "/levels.toml");
   ASSERT_TRUE(result.set) << result.error;
   const LevelSet& set = *result.set;
-  for (int n = 1; n <= kLevelCount; ++n) {
+  for (int n = 1; n <= kLevelsInGame; ++n) {
     const LevelData* L = set.level(n);
     ASSERT_NE(L, nullptr);
     SCOPED_TRACE("level " + std::to_string(n));

@@ -1,0 +1,175 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/game_session.h"
+#include "app/headless_runner.h"
+#include "horse/horse_controller.h"
+#include "menu/menu_manager.h"
+#include "platform/ui.h"
+#include "race/race_controller.h"
+
+namespace gallop {
+
+namespace {
+constexpr const char* kSteer = "Horizontal1";
+constexpr const char* kSprint = "LeftShift";
+constexpr const char* kJump = "Jump";
+constexpr const char* kSource = "autopilot";
+
+// Clicks the first live, interactable button under `panel`, as a tap on it would.
+bool clickButtonIn(SceneObject* panel) {
+  if (!panel || !panel->live()) return false;
+  for (Button* b : panel->getAllInChildren<Button>(false)) {
+    if (b->interactable && b->object().live()) {
+      b->click();
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+Autopilot::Autopilot(GameSession& session) : session_(session), world_(session.world()), mode_(AutopilotMode::Off) {}
+
+float Autopilot::jumpDistance(float speed) {
+  // The jump clip lifts the horse over the bar about 0.35 s after take-off.
+  return std::clamp(speed * 0.35F, 2.0F, 6.0F);
+}
+
+void Autopilot::setMode(AutopilotMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  if (mode == AutopilotMode::Off) releaseAll();
+}
+
+void Autopilot::releaseAll() {
+  Input& in = world_.input();
+  in.setAxis(kSteer, 0.0F);
+  in.setHeld(kSprint, kSource, false);
+  sprinting_ = false;
+}
+
+void Autopilot::prepareLevel(int level) {
+  preparedLevel_ = level;
+  preparedLoad_ = world_.loadCount();
+  const LevelData* L = session_.content().levels.level(level);
+  hurdles_.clear();
+  pickups_.clear();
+  obstacles_.clear();
+  lastDistance_ = -1.0F;
+  travelled_ = 0.0F;
+  lastJumpAt_ = -100.0F;
+  if (!L) return;
+  path_ = TrackPath(L->track, L->closed);
+  lapLength_ = path_.length();
+  laps_ = L->laps;
+  for (float h : L->hurdles) hurdles_.push_back(h * lapLength_);
+  for (float p : L->pickups) pickups_.push_back(p * lapLength_);
+  for (const auto& o : L->obstacles) obstacles_.emplace_back(o.at * lapLength_, o.offset);
+  finishDistance_ = L->singleLap() ? L->finish * lapLength_ : lapLength_ * static_cast<float>(laps_);
+}
+
+bool Autopilot::closePrompts() {
+  GController* g = GController::gc.get();
+  if (!g) return false;
+  // Prompt 1 closes with its button; prompt 2 likewise; prompt 3 asks for the settings
+  // panel, which is then closed again.
+  if (g->tut1 && g->tut1->live()) return clickButtonIn(g->tut1);
+  if (g->tut2 && g->tut2->live()) return clickButtonIn(g->tut2);
+  if (g->tut3 && g->tut3->live()) {
+    g->settingsOn();
+    return true;
+  }
+  if (g->SettingPanel && g->SettingPanel->live()) {
+    g->settingsOff();
+    return true;
+  }
+  return false;
+}
+
+void Autopilot::beforeFrame() {
+  if (mode_ == AutopilotMode::Off || world_.activeSceneIndex() != kRaceScene) return;
+  if (world_.loadCount() != preparedLoad_ || MenuManager::currentLevel != preparedLevel_) {
+    prepareLevel(MenuManager::currentLevel);
+  }
+  Input& in = world_.input();
+  if (closePrompts()) return;
+  HorseController* horse = world_.findObjectOfType<HorseController>(false);
+  if (!horse || !horse->object().live() || lapLength_ <= 0.0F) {
+    releaseAll();
+    return;
+  }
+  const Vec3 pos = horse->transform().position();
+  const TrackLocation here = path_.locate(pos, lastDistance_);
+  if (lastDistance_ >= 0.0F) {
+    float step = here.distance - lastDistance_;
+    if (path_.closed() && step < -lapLength_ / 2) step += lapLength_;  // crossed the line
+    if (path_.closed() && step > lapLength_ / 2) step -= lapLength_;
+    travelled_ += step;
+  }
+  lastDistance_ = here.distance;
+
+  const float speed = std::max(1.0F, horse->speed);
+  const float stamina = horse->Stamina ? horse->Stamina->fillAmount() : 0.0F;
+
+  // Where to be sideways: the centre, around obstacles, towards a pickup when tired.
+  float targetLateral = 0.0F;
+  auto ahead = [&](float at) {
+    float d = at - here.distance;
+    if (path_.closed() && d < 0.0F) d += lapLength_;
+    return d;
+  };
+  for (const auto& [at, off] : obstacles_) {
+    const float d = ahead(at);
+    if (d > 0.0F && d < 25.0F) targetLateral = off > 0.0F ? off - 5.5F : off + 5.5F;
+  }
+  if (stamina < 0.5F) {
+    for (float at : pickups_) {
+      const float d = ahead(at);
+      if (d > 0.0F && d < 30.0F) targetLateral = 0.0F;
+    }
+  }
+
+  // Steer at a point a little ahead on the wanted line.
+  const float look = std::clamp(speed * 1.2F, 6.0F, 18.0F);
+  const TrackPoint aim = path_.at(here.distance + look);
+  const Vec3 goal = aim.position + aim.side * targetLateral;
+  Vec3 want = goal - pos;
+  want.y = 0.0F;
+  Vec3 fwd = horse->transform().forward();
+  fwd.y = 0.0F;
+  float steer = 0.0F;
+  if (glm::length(want) > 1e-3F && glm::length(fwd) > 1e-3F) {
+    want = glm::normalize(want);
+    fwd = glm::normalize(fwd);
+    const float cross = fwd.z * want.x - fwd.x * want.z;  // + when the goal lies to the right
+    const float angle = std::atan2(cross, glm::dot(fwd, want));
+    steer = std::clamp(angle * 2.5F, -1.0F, 1.0F);
+  }
+  in.setAxis(kSteer, steer);
+
+  // Sprint while stamina lasts, saving a little for the last stretch.
+  const float remaining = finishDistance_ - travelled_;
+  bool sprint = false;
+  if (mode_ != AutopilotMode::NoSprint) {
+    sprint = remaining < 120.0F ? stamina > 0.0F : stamina > 0.25F || (sprinting_ && stamina > 0.05F);
+  }
+  sprinting_ = sprint;
+  in.setHeld(kSprint, kSource, sprint);
+
+  // Jump at the right distance before the next hurdle.
+  if (mode_ != AutopilotMode::NoJump) {
+    for (float at : hurdles_) {
+      const float d = ahead(at);
+      if (d > 0.0F && d <= jumpDistance(speed) && travelled_ - lastJumpAt_ > 6.0F) {
+        in.tap(kJump);
+        lastJumpAt_ = travelled_;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace gallop

@@ -1,0 +1,87 @@
+#include "app/game_session.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/ads/ads_environment.h"
+#include "platform/ads/simulated_ads.h"
+#include "platform/physics/physics.h"
+
+namespace gallop {
+
+namespace {
+
+std::filesystem::path makeTempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "gallop-XXXXXX").string();
+  if (::mkdtemp(templ.data()) == nullptr) return {};
+  return templ;
+}
+
+}  // namespace
+
+std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, std::string& error) {
+  auto content = std::make_shared<GameContent>();
+  const auto settingsFile = options.settingsPath.value_or(options.dataDir / "settings.toml");
+  auto settings = loadSettings(settingsFile);
+  if (!settings) {
+    error = settings.error;
+    return nullptr;
+  }
+  content->settings = *settings.settings;
+  auto levels = loadLevels(options.dataDir / "levels.toml");
+  if (!levels.set) {
+    error = levels.error;
+    return nullptr;
+  }
+  content->levels = std::move(*levels.set);
+
+  std::unique_ptr<GameSession> s(new GameSession());
+  auto log = std::make_unique<Log>();
+  log->setConsole(options.console);
+  if (options.storePath) {
+    s->storePath_ = *options.storePath;
+  } else if (options.headless) {
+    s->tempDir_ = makeTempDir();
+    if (s->tempDir_.empty()) {
+      error = "cannot create a temporary folder for the store";
+      return nullptr;
+    }
+    s->storePath_ = s->tempDir_ / "save.db";
+  } else {
+    s->storePath_ = defaultDataFolder() / "save.db";
+    log->openFile(defaultDataFolder() / "gallop.log");
+  }
+  WorldServices services;
+  services.store = openSqliteStore(s->storePath_, *log);
+  if (!services.store) {
+    error = s->storePath_.string() + ": cannot open the store";
+    return nullptr;
+  }
+  services.analytics = openSqliteAnalytics(s->storePath_.parent_path() / "analytics.db", *log);
+  services.pages = makeExternalPages(*log, !options.headless);
+  services.log = std::move(log);
+  services.seed = options.seed;
+  s->world_ = std::make_unique<World>(std::move(services));
+  World& w = *s->world_;
+  if (content->settings.system.memory_mb) w.system().overrideMemoryMB(*content->settings.system.memory_mb);
+
+  Settings adsSettings = content->settings;
+  adsSettings.simulation.seed ^= options.seed;
+  w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless, &s->ads_));
+  installPhysics(w);
+  s->content_ = content;
+  installGameScenes(w, content);
+  return s;
+}
+
+GameSession::~GameSession() {
+  world_.reset();
+  if (!tempDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir_, ec);
+  }
+}
+
+void GameSession::begin() { world_->loadSceneNow(kSplashScene); }
+
+}  // namespace gallop

@@ -1,0 +1,46 @@
+#pragma once
+// One run of the game: the world with its real services, the content and the scene list.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "content/game_scenes.h"
+#include "platform/ads/simulated_ads.h"
+#include "platform/world.h"
+
+namespace gallop {
+
+struct SessionOptions {
+  std::filesystem::path dataDir;                     // holds settings.toml and levels.toml
+  std::optional<std::filesystem::path> storePath;    // none: see `headless`
+  std::optional<std::filesystem::path> settingsPath;  // none: dataDir/settings.toml
+  std::uint64_t seed = 1;
+  bool headless = true;  // headless: a fresh temporary store unless one is given; pages only logged
+  bool console = true;   // developer log lines on standard output
+};
+
+class GameSession {
+ public:
+  // Returns nullptr with `error` set when the settings or levels cannot be loaded.
+  static std::unique_ptr<GameSession> open(const SessionOptions& options, std::string& error);
+  ~GameSession();
+
+  World& world() { return *world_; }
+  const GameContent& content() const { return *content_; }
+  const std::filesystem::path& storePath() const { return storePath_; }
+  // The simulated ad clients, for the inspector and the front end.
+  const SimulatedAds& ads() const { return ads_; }
+  // Loads the splash scene: the game begins.
+  void begin();
+
+ private:
+  GameSession() = default;
+  std::unique_ptr<World> world_;
+  std::shared_ptr<const GameContent> content_;
+  std::filesystem::path storePath_;
+  SimulatedAds ads_;
+  std::filesystem::path tempDir_;  // removed on close when the store was temporary
+};
+
+}  // namespace gallop

@@ -1,0 +1,285 @@
+#include "app/headless_runner.h"
+
+#include <ostream>
+
+#include "ads/ads_manager.h"
+#include "app/autopilot.h"
+#include "app/game_session.h"
+#include "app/inspector.h"
+#include "horse/horse_controller.h"
+#include "menu/menu_manager.h"
+#include "race/fades.h"
+#include "race/race_controller.h"
+
+namespace gallop {
+
+namespace {
+
+bool shown(const SceneObject* o) { return o && o->live(); }
+
+template <class T, class F>
+std::function<bool(World&)> op(Handle<T>& (*instance)(), F f) {
+  return [instance, f](World&) {
+    T* t = instance().get();
+    if (!t) return false;
+    (t->*f)();
+    return true;
+  };
+}
+
+Handle<GController>& gc() { return GController::gc; }
+Handle<MenuManager>& mm() { return MenuManager::mManager; }
+Handle<AdsManager>& am() { return AdsManager::_instance; }
+Handle<fadeinout>& fade() { return fadeinout::instance; }
+
+}  // namespace
+
+const std::map<std::string, std::function<bool(World&)>>& HeadlessRunner::operations() {
+  static const std::map<std::string, std::function<bool(World&)>> table = [] {
+    std::map<std::string, std::function<bool(World&)>> t;
+    auto g = [&](const char* name, void (GController::*f)()) { t[std::string("GController.") + name] = op(&gc, f); };
+    g("gamestart", &GController::gamestart);
+    g("Tutorial", &GController::Tutorial);
+    g("settingsOn", &GController::settingsOn);
+    g("settingsOff", &GController::settingsOff);
+    g("TiltOff", &GController::TiltOff);
+    g("TiltON", &GController::TiltON);
+    g("tutOneClose", &GController::tutOneClose);
+    g("tuttwoClose", &GController::tuttwoClose);
+    g("Speed_blur", &GController::Speed_blur);
+    g("Speed_Bluroff", &GController::Speed_Bluroff);
+    g("setmusicatstart", &GController::setmusicatstart);
+    g("showinter", &GController::showinter);
+    g("TimeScaleZero", &GController::TimeScaleZero);
+    g("CompleteLevel", &GController::CompleteLevel);
+    g("show_star", &GController::show_star);
+    g("rankingsystem", &GController::rankingsystem);
+    g("rankingsystemfail", &GController::rankingsystemfail);
+    g("TUToneOPen", &GController::TUToneOPen);
+    g("DelayRestart", &GController::DelayRestart);
+    g("delay_eff", &GController::delay_eff);
+    g("delay_effoff", &GController::delay_effoff);
+    auto m = [&](const char* name, void (MenuManager::*f)()) { t[std::string("MenuManager.") + name] = op(&mm, f); };
+    m("BackFunc", &MenuManager::BackFunc);
+    m("settingOn", &MenuManager::settingOn);
+    m("settingOff", &MenuManager::settingOff);
+    m("musicONOFF", &MenuManager::musicONOFF);
+    m("setmusicatstart", &MenuManager::setmusicatstart);
+    m("SoundONOff", &MenuManager::SoundONOff);
+    m("Reward", &MenuManager::Reward);
+    m("LevelsUnlock", &MenuManager::LevelsUnlock);
+    m("slidebar", &MenuManager::slidebar);
+    m("levelstart", &MenuManager::levelstart);
+    m("LevelDelay", &MenuManager::LevelDelay);
+    m("neccoff", &MenuManager::neccoff);
+    auto a = [&](const char* name, void (AdsManager::*f)()) { t[std::string("AdsManager.") + name] = op(&am, f); };
+    a("showBanner", &AdsManager::showBanner);
+    a("hideBanner", &AdsManager::hideBanner);
+    a("showsmartBanner", &AdsManager::showsmartBanner);
+    a("hidesmartBanner", &AdsManager::hidesmartBanner);
+    a("ShowAds", &AdsManager::ShowAds);
+    a("hideallads", &AdsManager::hideallads);
+    a("ShowRewardBasedVideo", &AdsManager::ShowRewardBasedVideo);
+    a("ShowAdIfAvailable", &AdsManager::ShowAdIfAvailable);
+    t["fadeinout.Game_start"] = op(&fade, &fadeinout::Game_start);
+    t["fadeinout.object_close"] = op(&fade, &fadeinout::object_close);
+    t["fadeinout.object_open"] = op(&fade, &fadeinout::object_open);
+    t["fadeinout.fade_in"] = op(&fade, &fadeinout::fade_in);
+    t["fadeinout.Fade_out"] = op(&fade, &fadeinout::Fade_out);
+    auto hc = [&](const char* name, void (HorseController::*f)()) {
+      t[std::string("HorseController.") + name] = [f](World& w) {
+        auto* h = w.findObjectOfType<HorseController>(false);
+        if (!h) return false;
+        (h->*f)();
+        return true;
+      };
+    };
+    hc("TiltON", &HorseController::TiltON);
+    hc("TiltOff", &HorseController::TiltOff);
+    return t;
+  }();
+  return table;
+}
+
+HeadlessRunner::HeadlessRunner(GameSession& session, std::ostream& out)
+    : session_(session), world_(session.world()), out_(out), autopilot_(std::make_unique<Autopilot>(session)) {
+  lastLoadCount_ = world_.loadCount();
+}
+
+HeadlessRunner::~HeadlessRunner() = default;
+
+void HeadlessRunner::setAutopilot(AutopilotMode mode) { autopilot_->setMode(mode); }
+
+bool HeadlessRunner::outOfTime() const { return maxSeconds_ > 0.0 && world_.time().unscaledTime() >= maxSeconds_; }
+
+void HeadlessRunner::frame() {
+  autopilot_->beforeFrame();
+  world_.step(kFrame);
+  if (world_.loadCount() != lastLoadCount_) {
+    lastLoadCount_ = world_.loadCount();
+    framesSinceLoad_ = 0;
+  } else {
+    ++framesSinceLoad_;
+  }
+}
+
+bool HeadlessRunner::until(const std::function<bool()>& done, double seconds) {
+  const double end = world_.time().unscaledTime() + seconds;
+  while (!done()) {
+    if (world_.time().unscaledTime() >= end - 1e-9 || outOfTime()) return false;
+    frame();
+  }
+  return true;
+}
+
+bool HeadlessRunner::sceneReady(const std::string& name) const {
+  return world_.activeSceneName() == name && !world_.loadPending() && framesSinceLoad_ >= 1;
+}
+
+bool HeadlessRunner::raceEnded() const {
+  const GController* g = GController::gc.get();
+  return g && (shown(g->completePanel) || shown(g->failPanel) || shown(g->rateusPanel));
+}
+
+void HeadlessRunner::dump() { out_ << "STATE " << inspectorDump(session_, logMark_) << "\n" << std::flush; }
+
+int HeadlessRunner::fail(const ScriptCommand& c, const std::string& why) {
+  failure_ = "line " + std::to_string(c.line) + ": " + c.verb + ": " + why;
+  return 1;
+}
+
+int HeadlessRunner::execute(const ScriptCommand& c) {
+  const auto& v = c.verb;
+  const std::string arg = c.args.empty() ? std::string{} : c.args[0];
+  if (v == "wait") {
+    const double end = world_.time().unscaledTime() + c.number - 1e-9;
+    while (world_.time().unscaledTime() < end && !outOfTime()) frame();
+    return 0;
+  }
+  if (v == "frames") {
+    for (int i = 0; i < static_cast<int>(c.number) && !outOfTime(); ++i) frame();
+    return 0;
+  }
+  if (v == "until-scene") {
+    return until([&] { return sceneReady(arg); }, c.number) ? 0 : fail(c, "scene '" + arg + "' not reached in time");
+  }
+  if (v == "until-end") {
+    return until([&] { return raceEnded(); }, c.number) ? 0 : fail(c, "no result panel in time");
+  }
+  if (v == "menu" || v == "back" || v == "level" || v == "start-level") {
+    MenuManager* m = MenuManager::mManager.get();
+    if (!m || world_.activeSceneName() != "menu") return fail(c, "the menu is not showing");
+    if (v == "menu") m->MenuFunc(arg);
+    if (v == "back") m->BackFunc();
+    if (v == "level") m->Level_No(static_cast<int>(c.number));
+    if (v == "start-level") m->levelstart();
+    return 0;
+  }
+  if (v == "race") {
+    GController* g = GController::gc.get();
+    if (!g || world_.activeSceneName() != "race") return fail(c, "no race is running");
+    g->Button_String(std::string_view(arg));
+    return 0;
+  }
+  if (v == "call") {
+    const auto& ops = operations();
+    auto it = ops.find(arg);
+    if (it == ops.end()) return 2;  // checked before the run
+    return it->second(world_) ? 0 : fail(c, "no " + arg.substr(0, arg.find('.')) + " in the loaded scenes");
+  }
+  if (v == "press") {
+    world_.input().tap(arg);
+    return 0;
+  }
+  if (v == "hold") {
+    world_.input().press(arg);
+    return 0;
+  }
+  if (v == "release") {
+    world_.input().release(arg);
+    return 0;
+  }
+  if (v == "axis") {
+    world_.input().setAxis(arg, static_cast<float>(c.number));
+    return 0;
+  }
+  if (v == "autopilot") {
+    setAutopilot(arg == "on" ? AutopilotMode::On
+                 : arg == "nojump" ? AutopilotMode::NoJump
+                 : arg == "nosprint" ? AutopilotMode::NoSprint
+                                     : AutopilotMode::Off);
+    return 0;
+  }
+  if (v == "app") {
+    world_.setAppPaused(arg == "pause");
+    return 0;
+  }
+  if (v == "dump") {
+    dump();
+    return 0;
+  }
+  return 2;
+}
+
+int HeadlessRunner::runScript(const std::vector<ScriptCommand>& commands) {
+  for (const auto& c : commands) {
+    if (c.verb == "call" && !operations().count(c.args[0])) {
+      failure_ = "line " + std::to_string(c.line) + ": call: unknown operation '" + c.args[0] + "'";
+      return 2;
+    }
+  }
+  for (const auto& c : commands) {
+    if (outOfTime()) return 0;
+    if (const int rc = execute(c); rc != 0) return rc;
+  }
+  return 0;
+}
+
+}  // namespace gallop
+
+namespace gallop {
+
+int HeadlessRunner::autoplay(int level, AutopilotMode mode) {
+  setAutopilot(mode);
+  if (!until([&] { return sceneReady("menu"); }, 60.0)) {
+    failure_ = "autoplay: the menu did not appear";
+    return 1;
+  }
+  if (!MenuManager::mManager) {
+    failure_ = "autoplay: the menu scene has no menu controller yet";
+    return 1;
+  }
+  const int first = level == 0 ? 1 : level;
+  const int last = level == 0 ? 20 : level;
+  for (int n = first; n <= last; ++n) {
+    MenuManager* m = MenuManager::mManager.get();
+    if (!m) return 1;
+    if (n == first) {
+      m->MenuFunc("Start");
+      frame();
+      m->MenuFunc("SelectHorse");
+      frame();
+    }
+    m->Level_No(n);
+    frame();
+    m->levelstart();
+    if (!until([&] { return sceneReady("race"); }, 30.0) || !until([&] { return raceEnded(); }, 600.0)) {
+      failure_ = "autoplay: level " + std::to_string(n) + " did not finish";
+      return 1;
+    }
+    dump();
+    GController* g = GController::gc.get();
+    if (g && g->rateusPanel && g->rateusPanel->live()) {
+      g->Button_String(std::string_view("RateUsClose"));
+      frame();
+    }
+    if (g && g->failPanel && g->failPanel->live()) return 0;
+    if (n < last) {
+      g->Button_String(std::string_view("Next"));
+      if (!until([&] { return sceneReady("menu"); }, 30.0)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace gallop

@@ -1,0 +1,80 @@
+#include "content/game_scenes.h"
+
+#include "ads/ads_manager.h"
+#include "platform/ads/ads_environment.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "race/fades.h"
+
+namespace gallop {
+
+namespace {
+
+// The ad service's object, wired from the settings as the scene editor would hold it. It
+// keeps itself across scene loads.
+void buildAdService(World& w) {
+  const AdsEnvironment* env = w.service<AdsEnvironment>();
+  auto& obj = w.createObject("AdsManager");
+  auto& ads = obj.add<AdsManager>();
+  if (!env) return;
+  const AdServiceSettings& s = env->settings;
+  ads.BannerId = s.BannerId;
+  ads.RectBannerId = s.RectBannerId;
+  ads.adloRewardedVideo = s.adloRewardedVideo;
+  ads.InterstitialId = s.InterstitialId;
+  ads.ovraid = s.ovraid;
+  ads.OpenID = s.OpenID;
+  ads.istest = s.istest;
+  ads.topcenter = s.topcenter;
+  ads.topleft = s.topleft;
+  ads.topright = s.topright;
+  ads.versionNo = s.versionNo;
+}
+
+Text& label(SceneObject& parent, const std::string& name, const std::string& text) {
+  auto& o = parent.createChild(name);
+  auto& t = o.add<Text>();
+  t.text = text;
+  return t;
+}
+
+void buildSplash(World& w) {
+  buildAdService(w);
+  auto& splash = w.createObject("Splash");
+  splash.add<SplashScreen>();
+  splash.add<Image>();
+  label(splash, "Title", "Gallop");
+  label(splash, "Subtitle", "Loading...");
+}
+
+// The menu and race scenes are assembled by their own builders; until a builder is
+// registered for them they hold a title only.
+void buildPlaceholder(World& w, const char* title) {
+  auto& root = w.createObject(title);
+  label(root, "Title", title);
+}
+
+}  // namespace
+
+const char* sceneName(int index) {
+  switch (index) {
+    case kSplashScene:
+      return "splash";
+    case kMenuScene:
+      return "menu";
+    case kRaceScene:
+      return "race";
+    default:
+      return "";
+  }
+}
+
+void installGameScenes(World& world, std::shared_ptr<const GameContent> content) {
+  world.setScenes({
+      {sceneName(kSplashScene), [content](World& w) { buildSplash(w); }},
+      {sceneName(kMenuScene), [content](World& w) { buildPlaceholder(w, "Menu"); }},
+      {sceneName(kRaceScene), [content](World& w) { buildPlaceholder(w, "Race"); }},
+  });
+}
+
+}  // namespace gallop
