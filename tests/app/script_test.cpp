@@ -1,0 +1,75 @@
+// The automation script's parser: every command, comments, and the errors that stop a run.
+#include <gtest/gtest.h>
+
+#include "app/script.h"
+
+namespace gallop {
+namespace {
+
+TEST(ScriptTest, ParsesEveryCommandWithCommentsAndBlankLines) {
+  const std::string text =
+      "# a whole race\n"
+      "wait 1.5\n"
+      "frames 10\n"
+      "until-scene menu\n"
+      "until-scene race 30   # with a timeout\n"
+      "until-end\n"
+      "menu Start\n"
+      "back\n"
+      "level 3\n"
+      "start-level\n"
+      "race Pause\n"
+      "call GController.gamestart\n"
+      "press Jump\n"
+      "hold LeftShift\n"
+      "release LeftShift\n"
+      "axis Horizontal1 -0.5\n"
+      "autopilot nosprint\n"
+      "app pause\n"
+      "app resume\n"
+      "\n"
+      "dump\n";
+  const ScriptParse p = parseScript(text);
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(p.commands.size(), 19U);
+  EXPECT_EQ(p.commands[0].verb, "wait");
+  EXPECT_DOUBLE_EQ(p.commands[0].number, 1.5);
+  EXPECT_EQ(p.commands[0].line, 2);
+  EXPECT_DOUBLE_EQ(p.commands[2].number, kDefaultUntilSeconds);
+  EXPECT_DOUBLE_EQ(p.commands[3].number, 30.0);
+  EXPECT_EQ(p.commands[3].args[0], "race");
+  EXPECT_DOUBLE_EQ(p.commands[7].number, 3.0);
+  EXPECT_DOUBLE_EQ(p.commands[14].number, -0.5);
+  EXPECT_EQ(p.commands.back().verb, "dump");
+  EXPECT_EQ(p.commands.back().line, 21);
+}
+
+TEST(ScriptTest, ABadLineStopsTheWholeScriptNamingTheLine) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"wait 1\njump\n", "line 2: unknown command 'jump'"},
+      {"wait\n", "line 1: 'wait' takes 1 argument, got 0"},
+      {"wait soon\n", "line 1: 'wait': 'soon' is not a number of seconds"},
+      {"wait -1\n", "line 1: 'wait': '-1' is not a number of seconds"},
+      {"frames 2.5\n", "line 1: 'frames': '2.5' is not a frame count"},
+      {"until-scene garage\n", "line 1: 'until-scene': scene must be splash, menu or race, got 'garage'"},
+      {"level three\n", "line 1: 'level': 'three' is not a level number"},
+      {"call gamestart\n", "line 1: 'call': expected Class.operation, got 'gamestart'"},
+      {"axis Horizontal 2\n", "line 1: 'axis': value must be a number within -1…1, got '2'"},
+      {"autopilot fast\n", "line 1: 'autopilot': mode must be on, off, nojump or nosprint, got 'fast'"},
+      {"app quit\n", "line 1: 'app': expected pause or resume, got 'quit'"},
+      {"dump now\n", "line 1: 'dump' takes 0 arguments, got 1"},
+      {"# fine\n\nmenu\n", "line 3: 'menu' takes 1 argument, got 0"},
+  };
+  for (const auto& c : cases) {
+    const ScriptParse p = parseScript(c.text);
+    EXPECT_EQ(p.error, c.error) << c.text;
+    EXPECT_TRUE(p.commands.empty());
+  }
+}
+
+}  // namespace
+}  // namespace gallop
