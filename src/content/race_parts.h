@@ -1,0 +1,85 @@
+#pragma once
+// The pieces the race scene is assembled from, each built by its own file:
+//   content/race_scene.cpp   — the controller, HUD, panels, prompts, intro, cameras, music;
+//                               calls the three builders below
+//   content/level_setup.cpp  — one level's track and props, and the chosen level's opponents
+//   content/player_horse.cpp — the player's horse and rider
+// Materials and meshes come from race_assets so that every builder shares them.
+#include <memory>
+#include <vector>
+
+#include "content/game_scenes.h"
+#include "content/levels.h"
+#include "content/track_path.h"
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace gallop {
+
+class GController;
+class HorseController;
+class Image;
+class Text;
+
+// Shared, read-only materials and meshes of the race scene (made once per process).
+struct RaceAssets {
+  MaterialRef racetrack1, racetrack2;  // the two looks of the road
+  MaterialRef sidetrack1, sidetrack2;  // the two looks of the ground beside it
+  std::vector<MaterialRef> horseSkins; // by horse index, the garage's four horses
+  MaterialRef opponentSkin, rider, fence, hurdle, pickup, obstacle, finish, marker, sky;
+  MeshRef horse, riderMesh, hurdleMesh, pickupMesh, obstacleMesh, finishMesh;
+};
+const RaceAssets& raceAssets();
+
+// Geometry of a level, measured once per process and cached.
+struct LevelGeometry {
+  TrackPath path;
+  MeshRef road, verge, fences;
+  float lapLength = 0.0F;
+};
+const LevelGeometry& levelGeometry(const LevelData& level);
+
+// Where racers start: just past the line, `lane` metres to the side, facing along the track.
+struct StartPose {
+  Vec3 position;
+  Quat rotation;
+};
+StartPose startPose(const LevelData& level, float lane);
+
+// ---- level set-up ----------------------------------------------------------------------
+struct LevelWiring {
+  GController* controller = nullptr;  // the scene's race controller (hud labels, tutorials)
+};
+// Builds level `level.number` as a child of `levelsParent` (child k is level k + 1), hidden:
+// road with a mesh collider, verges, fences, hurdles (a "JumpingHence" body trigger and a
+// "JumpingHence1" clear trigger each, plus an opponents' jump marker tagged "cube"), stamina
+// pickups, obstacles tagged "Obstacle", six progress markers, the finish volume (trigCube on
+// single-lap levels, LapsComp on lap levels) and, on level 1, the tutorial triggers.
+// Returns the level's object; `markers` receives the six progress markers.
+SceneObject& buildLevelSetup(World& world, SceneObject& levelsParent, const LevelData& level,
+                             const LevelWiring& wiring, std::vector<SceneObject*>* markers = nullptr);
+
+// Builds the chosen level's five opponents under `parent` (GController.oppHorsesSand), each
+// named after its horse, tagged as the finish lines expect, with a body, an animator, a
+// waypoint mover along its lane, its driver and its race clock. `player` is the player's
+// horse (Horse3.PlayerHorse).
+void buildOpponents(World& world, SceneObject& parent, const LevelData& level, Transform* player);
+
+// ---- player horse ----------------------------------------------------------------------
+struct PlayerHorseParts {
+  SceneObject* root = nullptr;        // GController.horseAndrider
+  SceneObject* body = nullptr;        // GController.playerBody (carries the skinned renderer)
+  HorseController* controller = nullptr;
+  Transform* cameraTarget = nullptr;  // what the follow camera trails
+};
+struct PlayerHorseWiring {
+  GController* controller = nullptr;
+  Image* staminaBar = nullptr;                   // HUD stamina bar (fill is the stamina)
+  class Slider* progressBar = nullptr;           // HUD progress bar, driven by `distance`
+  std::vector<SceneObject*> progressMarkers;     // the level's six markers
+  StartPose start;
+};
+// Builds the player's horse and rider under `parent`, hidden until the race begins.
+PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const PlayerHorseWiring& wiring);
+
+}  // namespace gallop
