@@ -65,6 +65,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   World& w = *s->world_;
   if (content->settings.system.memory_mb) w.system().overrideMemoryMB(*content->settings.system.memory_mb);
 
+  w.provide(std::make_unique<Settings>(content->settings));
   Settings adsSettings = content->settings;
   adsSettings.simulation.seed ^= options.seed;
   w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless, &s->ads_));

@@ -10,6 +10,7 @@
 #include "menu/menu_manager.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/audio.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 #include "race/race_controller.h"
 #include "track/finish_line.h"
@@ -31,7 +32,6 @@ std::string hexColor(const Color& c) {
 json field(const SceneObject* o) { return o ? json{{"active", o->live()}} : json(nullptr); }
 json field(const Text* t) { return t ? json{{"text", t->text}, {"color", hexColor(t->color)}} : json(nullptr); }
 json field(const Image* i) { return i ? json{{"fill", i->fillAmount()}} : json(nullptr); }
-json field(const Slider* s) { return s ? json{{"value", s->value()}, {"max", s->maxValue()}} : json(nullptr); }
 json field(const Scrollbar* s) { return s ? json{{"value", s->value()}} : json(nullptr); }
 json field(const AudioSource* a) { return a ? json{{"volume", a->volume()}} : json(nullptr); }
 json field(const Material* m) { return m ? json(m->name) : json(nullptr); }
@@ -44,7 +44,6 @@ json field(const std::vector<T>& v) {
 }
 json field(int v) { return v; }
 json field(bool v) { return v; }
-json field(float v) { return v; }
 
 // Field name and member stay one token, so the dump can never drift from the class.
 #define GALLOP_FIELD(obj, name) j[#name] = field((obj).name)
