@@ -28,6 +28,7 @@ namespace gallop {
 
 class PhysicsWorld;
 class RigidBody;
+PhysicsWorld& installPhysics(World& world);
 
 namespace physics_detail {
 struct BodyRec;
@@ -288,6 +289,7 @@ class PhysicsWorld final : public PhysicsStepper {
  private:
   friend class RigidBody;
   friend class Collider;
+  friend PhysicsWorld& installPhysics(World& world);
 
   void addBody(RigidBody& body);
   void removeBody(RigidBody& body);
