@@ -11,10 +11,14 @@ ads::AdRequest bannerRequest() { return ads::AdRequest{{"ovra-adlo-sample"}}; }
 
 std::optional<ads::AdPosition> bannerPosition(int position) {
   switch (position) {
-    case 0: return ads::AdPosition::Top;
-    case 1: return ads::AdPosition::TopLeft;
-    case 2: return ads::AdPosition::TopRight;
-    default: return std::nullopt;
+    case 0:
+      return ads::AdPosition::Top;
+    case 1:
+      return ads::AdPosition::TopLeft;
+    case 2:
+      return ads::AdPosition::TopRight;
+    default:
+      return std::nullopt;
   }
 }
 }  // namespace
@@ -77,7 +81,8 @@ void AdsManager::initAdloRectBanner(const std::string& rectadloid) {
   if (rectanglebanner) DestroyAdloRectBanner();
   ads::AdNetworkClient* net = network();
   if (!net) return;
-  rectanglebanner = net->createBannerView(rectadloid, ads::AdSize::MediumRectangle, ads::AdPosition::BottomLeft);
+  rectanglebanner =
+      net->createBannerView(rectadloid, ads::AdSize::MediumRectangle, ads::AdPosition::BottomLeft);
   ListenToRectAdEvents();
 }
 
@@ -123,11 +128,14 @@ void AdsManager::ListenToRectAdEvents() {
   ev.onBannerAdLoadFailed = guarded([this](const ads::LoadAdError& error) {
     log().error("Rect Banner view failed to load an ad with error : " + error.toString());
   });
-  ev.onAdPaid = guarded([this](const ads::AdValue& v) { log().info(adsdetail::paidText("RectBanner view", v)); });
+  ev.onAdPaid =
+      guarded([this](const ads::AdValue& v) { log().info(adsdetail::paidText("RectBanner view", v)); });
   ev.onAdImpressionRecorded = guarded([this] { log().info("RectBanner view recorded an impression."); });
   ev.onAdClicked = guarded([this] { log().info("RectBanner view was clicked."); });
-  ev.onAdFullScreenContentOpened = guarded([this] { log().info("RectBanner view full screen content opened."); });
-  ev.onAdFullScreenContentClosed = guarded([this] { log().info("RectBanner view full screen content closed."); });
+  ev.onAdFullScreenContentOpened =
+      guarded([this] { log().info("RectBanner view full screen content opened."); });
+  ev.onAdFullScreenContentClosed =
+      guarded([this] { log().info("RectBanner view full screen content closed."); });
 }
 
 }  // namespace gallop

@@ -9,20 +9,21 @@ void AdsManager::initAdloInterstitial(const std::string& interstitialID) {
   log().info("Loading interstitial ad.");
   ads::AdNetworkClient* net = network();
   if (!net) return;
-  net->loadInterstitial(interstitialID, ads::AdRequest{},
-                        guarded([this](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> error) {
-                          if (error) {
-                            log().error("Interstitial ad failed to load an ad with error : " + error->toString());
-                            return;
-                          }
-                          if (!ad) {
-                            log().error("Unexpected error: Interstitial load event fired with null ad and null error.");
-                            return;
-                          }
-                          log().info("Interstitial ad loaded with response : " + adsdetail::responseText(ad.get()));
-                          interstitial = std::move(ad);
-                          RegisterEventHandlers(*interstitial);
-                        }));
+  net->loadInterstitial(
+      interstitialID, ads::AdRequest{},
+      guarded([this](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> error) {
+        if (error) {
+          log().error("Interstitial ad failed to load an ad with error : " + error->toString());
+          return;
+        }
+        if (!ad) {
+          log().error("Unexpected error: Interstitial load event fired with null ad and null error.");
+          return;
+        }
+        log().info("Interstitial ad loaded with response : " + adsdetail::responseText(ad.get()));
+        interstitial = std::move(ad);
+        RegisterEventHandlers(*interstitial);
+      }));
 }
 
 void AdsManager::ShowAds() {
@@ -66,10 +67,12 @@ void AdsManager::LogResponseInfo() {
 
 void AdsManager::RegisterEventHandlers(ads::InterstitialAd& ad) {
   ads::FullScreenEvents& ev = ad.events;
-  ev.onAdPaid = guarded([this](const ads::AdValue& v) { log().info(adsdetail::paidText("Interstitial ad", v)); });
+  ev.onAdPaid =
+      guarded([this](const ads::AdValue& v) { log().info(adsdetail::paidText("Interstitial ad", v)); });
   ev.onAdImpressionRecorded = guarded([this] { log().info("Interstitial ad recorded an impression."); });
   ev.onAdClicked = guarded([this] { log().info("Interstitial ad was clicked."); });
-  ev.onAdFullScreenContentOpened = guarded([this] { log().info("Interstitial ad full screen content opened."); });
+  ev.onAdFullScreenContentOpened =
+      guarded([this] { log().info("Interstitial ad full screen content opened."); });
   ev.onAdFullScreenContentClosed = guarded([this] {
     log().info("Interstitial ad full screen content closed.");
     initAdloInterstitial(InterstitialId);
@@ -84,21 +87,22 @@ void AdsManager::LoadOpenAd() {
   log().info("Loading app open ad.");
   ads::AdNetworkClient* net = network();
   if (!net) return;
-  net->loadAppOpen(OpenID, ads::ScreenOrientation::LandscapeLeft, ads::AdRequest{},
-                   guarded([this](std::shared_ptr<ads::AppOpenAd> ad, std::optional<ads::LoadAdError> error) {
-                     if (error) {
-                       log().error("App open ad failed to load an ad with error : " + error->toString());
-                       return;
-                     }
-                     if (!ad) {
-                       log().error("Unexpected error: App open ad load event fired with  null ad and null error.");
-                       return;
-                     }
-                     log().info("App open ad loaded with response : " + adsdetail::responseText(ad.get()));
-                     appOpenAd = std::move(ad);
-                     _expireTime = now() + TIMEOUT;
-                     RegisterEventHandlers(*appOpenAd);
-                   }));
+  net->loadAppOpen(
+      OpenID, ads::ScreenOrientation::LandscapeLeft, ads::AdRequest{},
+      guarded([this](std::shared_ptr<ads::AppOpenAd> ad, std::optional<ads::LoadAdError> error) {
+        if (error) {
+          log().error("App open ad failed to load an ad with error : " + error->toString());
+          return;
+        }
+        if (!ad) {
+          log().error("Unexpected error: App open ad load event fired with  null ad and null error.");
+          return;
+        }
+        log().info("App open ad loaded with response : " + adsdetail::responseText(ad.get()));
+        appOpenAd = std::move(ad);
+        _expireTime = now() + TIMEOUT;
+        RegisterEventHandlers(*appOpenAd);
+      }));
 }
 
 void AdsManager::ShowOpenAd() {

@@ -27,7 +27,8 @@ std::vector<Handle<AdsManager>>& allServices() {
 
 AdsManager::AdsManager() {
   auto& all = allServices();
-  all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<AdsManager>& h) { return !h; }), all.end());
+  all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<AdsManager>& h) { return !h; }),
+            all.end());
   all.emplace_back(this);
 }
 
@@ -140,7 +141,8 @@ Routine AdsManager::CallConsentfoam() {
   ads::ConsentRequestParameters request;
   request.tagForUnderAgeOfConsent = false;
   request.consentDebugSettings = debug;
-  service->update(request, guarded([this](std::optional<ads::FormError> error) { OnConsentInfoUpdated(error); }));
+  service->update(request,
+                  guarded([this](std::optional<ads::FormError> error) { OnConsentInfoUpdated(error); }));
 }
 
 void AdsManager::OnConsentInfoUpdated(std::optional<ads::FormError> error) {
@@ -155,9 +157,10 @@ void AdsManager::OnConsentInfoUpdated(std::optional<ads::FormError> error) {
 void AdsManager::LoadConsentForm() {
   ads::ConsentService* service = consent();
   if (!service) return;
-  service->loadConsentForm(guarded([this](std::shared_ptr<ads::ConsentForm> form, std::optional<ads::FormError> error) {
-    OnLoadConsentForm(std::move(form), std::move(error));
-  }));
+  service->loadConsentForm(
+      guarded([this](std::shared_ptr<ads::ConsentForm> form, std::optional<ads::FormError> error) {
+        OnLoadConsentForm(std::move(form), std::move(error));
+      }));
 }
 
 void AdsManager::LoadForm() { LoadConsentForm(); }
@@ -201,12 +204,7 @@ void AdsManager::ShowAdIfAvailable() {
   if (IsAdAvailable() && !isShowingAd) appOpenAd->show();
 }
 
-bool AdsManager::IsAdAvailable() const {
-  if (!appOpenAd) return false;
-  const AdsEnvironment* e = world().service<AdsEnvironment>();
-  const Clock::time_point current = e && e->now ? e->now() : Clock::now();
-  return current < _expireTime;
-}
+bool AdsManager::IsAdAvailable() const { return appOpenAd && now() < _expireTime; }
 
 void AdsManager::OnAppStateChanged(ads::AppState state) {
   // Kept for the notifier but never attached: the resume handling above owns the foreground.
@@ -228,8 +226,8 @@ void AdsManager::grantCoins() {
   Store& store = world().store();
   const int coins = store.getInt("gamecoins");
   // A balance near the top of the range stays at the top instead of wrapping negative.
-  const int granted = coins > std::numeric_limits<int>::max() - kReward ? std::numeric_limits<int>::max()
-                                                                        : coins + kReward;
+  const int granted =
+      coins > std::numeric_limits<int>::max() - kReward ? std::numeric_limits<int>::max() : coins + kReward;
   store.setInt("gamecoins", granted);
 }
 
@@ -249,7 +247,8 @@ ads::AdNetworkClient* AdsManager::network() {
 
 ads::SecondAdNetworkClient* AdsManager::secondNetwork() {
   AdsEnvironment* e = env();
-  if (e && !e->secondNetwork) log().errorOnce("AdsManager: no second ad network client; its calls are skipped.");
+  if (e && !e->secondNetwork)
+    log().errorOnce("AdsManager: no second ad network client; its calls are skipped.");
   return e ? e->secondNetwork.get() : nullptr;
 }
 
@@ -259,7 +258,7 @@ ads::ConsentService* AdsManager::consent() {
   return e ? e->consent.get() : nullptr;
 }
 
-AdsManager::Clock::time_point AdsManager::now() {
+AdsManager::Clock::time_point AdsManager::now() const {
   AdsEnvironment* e = world().service<AdsEnvironment>();
   return e && e->now ? e->now() : Clock::now();
 }

@@ -109,8 +109,7 @@ class AdsManager : public Component,
                             const std::string& message) override;
   void OnOvraAdsShowStart(const std::string& placementId) override;
   void OnOvraAdsShowClick(const std::string& placementId) override;
-  void OnOvraAdsShowComplete(const std::string& placementId,
-                             ads::OvraShowCompletionState state) override;
+  void OnOvraAdsShowComplete(const std::string& placementId, ads::OvraShowCompletionState state) override;
 
   // True while a loaded app-open ad is younger than TIMEOUT.
   bool IsAdAvailable() const;
@@ -129,8 +128,7 @@ class AdsManager : public Component,
   void OnConsentInfoUpdated(std::optional<ads::FormError> error);
   void LoadConsentForm();
   void LoadForm();
-  void OnLoadConsentForm(std::shared_ptr<ads::ConsentForm> consentForm,
-                         std::optional<ads::FormError> error);
+  void OnLoadConsentForm(std::shared_ptr<ads::ConsentForm> consentForm, std::optional<ads::FormError> error);
   void OnShowForm(std::optional<ads::FormError> error);
   void OnAppStateChanged(ads::AppState state);
 
@@ -146,7 +144,7 @@ class AdsManager : public Component,
   ads::AdNetworkClient* network();
   ads::SecondAdNetworkClient* secondNetwork();
   ads::ConsentService* consent();
-  Clock::time_point now();
+  Clock::time_point now() const;
 
   // Wraps a callback so that it does nothing once this service is gone.
   template <class F>

@@ -31,20 +31,21 @@ void AdsManager::CreateAndLoadRewardedAd() {
   log().info("Loading rewarded ad.");
   ads::AdNetworkClient* net = network();
   if (!net) return;
-  net->loadRewarded(adloRewardedVideo, ads::AdRequest{},
-                    guarded([this](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::LoadAdError> error) {
-                      if (error) {
-                        log().error("Rewarded ad failed to load an ad with error : " + error->toString());
-                        return;
-                      }
-                      if (!ad) {
-                        log().error("Unexpected error: Rewarded load event fired with null ad and null error.");
-                        return;
-                      }
-                      log().info("Rewarded ad loaded with response : " + adsdetail::responseText(ad.get()));
-                      _rewardedAd = std::move(ad);
-                      RegisterRewardedEventHandlers(*_rewardedAd);
-                    }));
+  net->loadRewarded(
+      adloRewardedVideo, ads::AdRequest{},
+      guarded([this](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::LoadAdError> error) {
+        if (error) {
+          log().error("Rewarded ad failed to load an ad with error : " + error->toString());
+          return;
+        }
+        if (!ad) {
+          log().error("Unexpected error: Rewarded load event fired with null ad and null error.");
+          return;
+        }
+        log().info("Rewarded ad loaded with response : " + adsdetail::responseText(ad.get()));
+        _rewardedAd = std::move(ad);
+        RegisterRewardedEventHandlers(*_rewardedAd);
+      }));
 }
 
 void AdsManager::DestroyAd() {
@@ -115,7 +116,8 @@ void AdsManager::OnOvraAdsShowStart(const std::string& /*placementId*/) {}
 
 void AdsManager::OnOvraAdsShowClick(const std::string& /*placementId*/) {}
 
-void AdsManager::OnOvraAdsShowComplete(const std::string& placementId, ads::OvraShowCompletionState /*state*/) {
+void AdsManager::OnOvraAdsShowComplete(const std::string& placementId,
+                                       ads::OvraShowCompletionState /*state*/) {
   // Every finished show of the rewarded placement pays, whether or not it was skipped.
   if (placementId == _androidAdUnitIdRewarded) {
     log().info("Ovra Ads Rewarded Ad Completed");

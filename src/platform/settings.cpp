@@ -1,12 +1,12 @@
 #include "platform/settings.h"
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
-#include <toml++/toml.h>
 #include <utility>
 #include <vector>
 
@@ -28,8 +28,8 @@ class Reader {
   }
 
   // The sub-table `name` of `parent` (empty when absent and optional).
-  const toml::table* table(const toml::table& parent, const std::string& prefix,
-                           std::string_view name, bool required) {
+  const toml::table* table(const toml::table& parent, const std::string& prefix, std::string_view name,
+                           bool required) {
     const toml::node* n = parent.get(name);
     const std::string field = join(prefix, name);
     if (!n) {
@@ -55,8 +55,8 @@ class Reader {
     }
   }
 
-  void text(const toml::table* t, const std::string& prefix, std::string_view key,
-            std::string& out, bool required = true) {
+  void text(const toml::table* t, const std::string& prefix, std::string_view key, std::string& out,
+            bool required = true) {
     const toml::node* n = t ? t->get(key) : nullptr;
     if (!n) {
       if (required) fail(join(prefix, key), "missing (a text is expected)");
@@ -83,8 +83,8 @@ class Reader {
     }
   }
 
-  void number(const toml::table* t, const std::string& prefix, std::string_view key, double& out,
-              double min, double max) {
+  void number(const toml::table* t, const std::string& prefix, std::string_view key, double& out, double min,
+              double max) {
     const toml::node* n = t ? t->get(key) : nullptr;
     if (!n) return;  // simulation numbers keep their defaults
     if (!n->is_number()) {
@@ -101,8 +101,8 @@ class Reader {
     out = v;
   }
 
-  void integer(const toml::table* t, const std::string& prefix, std::string_view key,
-               std::int64_t& out, std::int64_t min, std::int64_t max) {
+  void integer(const toml::table* t, const std::string& prefix, std::string_view key, std::int64_t& out,
+               std::int64_t min, std::int64_t max) {
     const toml::node* n = t ? t->get(key) : nullptr;
     if (!n) return;
     if (!n->is_integer()) {
@@ -111,8 +111,8 @@ class Reader {
     }
     const std::int64_t v = *n->value<std::int64_t>();
     if (v < min || v > max) {
-      fail(join(prefix, key), "must be between " + std::to_string(min) + " and " +
-                                  std::to_string(max) + " (got " + std::to_string(v) + ")");
+      fail(join(prefix, key), "must be between " + std::to_string(min) + " and " + std::to_string(max) +
+                                  " (got " + std::to_string(v) + ")");
       return;
     }
     out = v;
@@ -165,9 +165,8 @@ bool isGuid(const std::string& s) {
 
 bool isHttps(const std::string& s) {
   return isWebAddress(s) && s.size() > 8 &&
-         std::equal(s.begin(), s.begin() + 8, "https://", [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+         std::equal(s.begin(), s.begin() + 8, "https://",
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // Ad-unit ids go to the network as they are; keep them printable and free of blanks.
@@ -182,10 +181,10 @@ void readAds(Reader& r, const toml::table& root, AdServiceSettings& a) {
   const std::string p = "ads";
   const toml::table* t = r.table(root, "", "ads", true);
   if (!t) return;
-  r.onlyKeys(t, p,
-             {"BannerId", "RectBannerId", "adloRewardedVideo", "InterstitialId", "ovraid", "OpenID",
-              "test_game_id", "istest", "topcenter", "topleft", "topright", "versionNo",
-              "consent_test_device_ids"});
+  r.onlyKeys(
+      t, p,
+      {"BannerId", "RectBannerId", "adloRewardedVideo", "InterstitialId", "ovraid", "OpenID", "test_game_id",
+       "istest", "topcenter", "topleft", "topright", "versionNo", "consent_test_device_ids"});
   struct IdField {
     std::string_view key;
     std::string* out;
@@ -221,8 +220,7 @@ void readAds(Reader& r, const toml::table& root, AdServiceSettings& a) {
   for (std::size_t k = 0; k < 2; ++k) {
     const auto v = (*list)[k].value<std::string>();
     if (!(*list)[k].is_string() || !isGuid(*v)) {
-      r.fail(devField, "entry " + std::to_string(k + 1) +
-                           " must be a GUID (8-4-4-4-12 hexadecimal digits)");
+      r.fail(devField, "entry " + std::to_string(k + 1) + " must be a GUID (8-4-4-4-12 hexadecimal digits)");
       return;
     }
     a.consentTestDeviceIds[k] = *v;
@@ -284,28 +282,36 @@ void readFormat(Reader& r, const toml::table* sim, std::string_view name, SimFor
   }
 }
 
-void readPlacement(Reader& r, const toml::table* second, std::string_view name,
-                   SimPlacementSettings& f) {
+void readPlacement(Reader& r, const toml::table* second, std::string_view name, SimPlacementSettings& f) {
   const std::string p = "simulation.second_network." + std::string(name);
   const toml::table* t = second ? r.table(*second, "simulation.second_network", name, false) : nullptr;
   if (!t) return;
-  r.onlyKeys(t, p, {"fill", "latency", "load_error", "load_error_text", "show_failure", "show_error",
-                    "show_error_text"});
+  r.onlyKeys(
+      t, p,
+      {"fill", "latency", "load_error", "load_error_text", "show_failure", "show_error", "show_error_text"});
   r.number(t, p, "fill", f.fill, 0.0, 1.0);
   r.number(t, p, "latency", f.latency, 0.0, kMaxLatency);
   using L = ads::OvraLoadError;
   r.choice(t, p, "load_error", f.loadError,
-           {{"UNKNOWN", L::UNKNOWN}, {"INITIALIZE_FAILED", L::INITIALIZE_FAILED},
-            {"INTERNAL_ERROR", L::INTERNAL_ERROR}, {"INVALID_ARGUMENT", L::INVALID_ARGUMENT},
-            {"NO_FILL", L::NO_FILL}, {"TIMEOUT", L::TIMEOUT}});
+           {{"UNKNOWN", L::UNKNOWN},
+            {"INITIALIZE_FAILED", L::INITIALIZE_FAILED},
+            {"INTERNAL_ERROR", L::INTERNAL_ERROR},
+            {"INVALID_ARGUMENT", L::INVALID_ARGUMENT},
+            {"NO_FILL", L::NO_FILL},
+            {"TIMEOUT", L::TIMEOUT}});
   r.text(t, p, "load_error_text", f.loadErrorText, false);
   r.number(t, p, "show_failure", f.showFailure, 0.0, 1.0);
   using S = ads::OvraShowError;
   r.choice(t, p, "show_error", f.showError,
-           {{"UNKNOWN", S::UNKNOWN}, {"NOT_INITIALIZED", S::NOT_INITIALIZED}, {"NOT_READY", S::NOT_READY},
-            {"VIDEO_PLAYER_ERROR", S::VIDEO_PLAYER_ERROR}, {"INVALID_ARGUMENT", S::INVALID_ARGUMENT},
-            {"NO_CONNECTION", S::NO_CONNECTION}, {"ALREADY_SHOWING", S::ALREADY_SHOWING},
-            {"INTERNAL_ERROR", S::INTERNAL_ERROR}, {"TIMEOUT", S::TIMEOUT}});
+           {{"UNKNOWN", S::UNKNOWN},
+            {"NOT_INITIALIZED", S::NOT_INITIALIZED},
+            {"NOT_READY", S::NOT_READY},
+            {"VIDEO_PLAYER_ERROR", S::VIDEO_PLAYER_ERROR},
+            {"INVALID_ARGUMENT", S::INVALID_ARGUMENT},
+            {"NO_CONNECTION", S::NO_CONNECTION},
+            {"ALREADY_SHOWING", S::ALREADY_SHOWING},
+            {"INTERNAL_ERROR", S::INTERNAL_ERROR},
+            {"TIMEOUT", S::TIMEOUT}});
   r.text(t, p, "show_error_text", f.showErrorText, false);
 }
 
@@ -313,8 +319,9 @@ void readSimulation(Reader& r, const toml::table& root, SimAdsSettings& s) {
   const toml::table* t = r.table(root, "", "simulation", false);
   if (!t) return;
   const std::string p = "simulation";
-  r.onlyKeys(t, p, {"seed", "init_latency", "display_seconds", "banner", "rect_banner", "interstitial",
-                    "rewarded", "app_open", "second_network", "consent"});
+  r.onlyKeys(t, p,
+             {"seed", "init_latency", "display_seconds", "banner", "rect_banner", "interstitial", "rewarded",
+              "app_open", "second_network", "consent"});
   std::int64_t seed = static_cast<std::int64_t>(s.seed);
   r.integer(t, p, "seed", seed, 0, INT64_MAX);
   s.seed = static_cast<std::uint64_t>(seed);
@@ -328,16 +335,19 @@ void readSimulation(Reader& r, const toml::table& root, SimAdsSettings& s) {
 
   const std::string sp = "simulation.second_network";
   if (const toml::table* sn = r.table(*t, p, "second_network", false)) {
-    r.onlyKeys(sn, sp, {"init_latency", "init_failures", "init_error", "init_error_text",
-                        "interstitial", "rewarded"});
+    r.onlyKeys(
+        sn, sp,
+        {"init_latency", "init_failures", "init_error", "init_error_text", "interstitial", "rewarded"});
     r.number(sn, sp, "init_latency", s.secondInitLatency, 0.0, kMaxLatency);
     std::int64_t failures = s.secondInitFailures;
     r.integer(sn, sp, "init_failures", failures, 0, 1000000);
     s.secondInitFailures = static_cast<int>(failures);
     using I = ads::OvraInitializationError;
     r.choice(sn, sp, "init_error", s.secondInitError,
-             {{"UNKNOWN", I::UNKNOWN}, {"INTERNAL_ERROR", I::INTERNAL_ERROR},
-              {"INVALID_ARGUMENT", I::INVALID_ARGUMENT}, {"AD_BLOCKER_DETECTED", I::AD_BLOCKER_DETECTED}});
+             {{"UNKNOWN", I::UNKNOWN},
+              {"INTERNAL_ERROR", I::INTERNAL_ERROR},
+              {"INVALID_ARGUMENT", I::INVALID_ARGUMENT},
+              {"AD_BLOCKER_DETECTED", I::AD_BLOCKER_DETECTED}});
     r.text(sn, sp, "init_error_text", s.secondInitErrorText, false);
     readPlacement(r, sn, "interstitial", s.secondInterstitial);
     readPlacement(r, sn, "rewarded", s.secondRewarded);
@@ -345,8 +355,9 @@ void readSimulation(Reader& r, const toml::table& root, SimAdsSettings& s) {
 
   const std::string cp = "simulation.consent";
   if (const toml::table* c = r.table(*t, p, "consent", false)) {
-    r.onlyKeys(c, cp, {"latency", "region", "form_available", "update_error", "load_error", "show_error",
-                       "answer", "answer_seconds"});
+    r.onlyKeys(c, cp,
+               {"latency", "region", "form_available", "update_error", "load_error", "show_error", "answer",
+                "answer_seconds"});
     r.number(c, cp, "latency", s.consent.latency, 0.0, kMaxLatency);
     r.choice(c, cp, "region", s.consent.region,
              {{"EEA", ConsentRegion::EEA}, {"other", ConsentRegion::Other}});

@@ -20,9 +20,9 @@ struct AdServiceSettings {
   std::string RectBannerId;
   std::string adloRewardedVideo;
   std::string InterstitialId;
-  std::string ovraid;          // second network game id, 7 decimal digits
+  std::string ovraid;  // second network game id, 7 decimal digits
   std::string OpenID;
-  std::string testGameId;      // second network game id used in test mode, 7 decimal digits
+  std::string testGameId;  // second network game id used in test mode, 7 decimal digits
   bool istest = false;
   bool topcenter = false;
   bool topleft = false;
@@ -33,8 +33,8 @@ struct AdServiceSettings {
 
 // One format of the first simulated network.
 struct SimFormatSettings {
-  double fill = 1.0;      // probability that a load gets an ad
-  double latency = 0.5;   // seconds (unscaled) until a load or show result arrives
+  double fill = 1.0;     // probability that a load gets an ad
+  double latency = 0.5;  // seconds (unscaled) until a load or show result arrives
   ads::LoadErrorCode loadError = ads::LoadErrorCode::NoFill;
   std::string loadErrorText = "No fill.";
   double showFailure = 0.0;  // probability that a show fails (full-screen formats)

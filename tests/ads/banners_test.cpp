@@ -28,9 +28,9 @@ TEST(AdsBanners, ShowingALoadedBannerRecordsItsImpressionAndPays) {
   const std::size_t from = f.logSize();
   f.manager->showBanner();
   f.w().step();
-  EXPECT_EQ(f.logSince(from), (std::vector<std::string>{"I Showing banner view.",
-                                                         "I Banner view recorded an impression.",
-                                                         "I Banner view paid 1200 USD."}));
+  EXPECT_EQ(f.logSince(from),
+            (std::vector<std::string>{"I Showing banner view.", "I Banner view recorded an impression.",
+                                      "I Banner view paid 1200 USD."}));
   EXPECT_TRUE(banner(f).visible);
   EXPECT_TRUE(banner(f).hasAd);
 }
@@ -49,8 +49,10 @@ TEST(AdsBanners, HideAllAdsHidesTheBannerButLeavesTheRectangle) {
 }
 
 TEST(AdsBanners, ChangeBannerPositionOnlyKnowsTopLeftAndTopCentre) {
-  const std::pair<int, ads::AdPosition> cases[] = {
-      {1, ads::AdPosition::TopLeft}, {2, ads::AdPosition::Top}, {0, ads::AdPosition::Top}, {-4, ads::AdPosition::Top}};
+  const std::pair<int, ads::AdPosition> cases[] = {{1, ads::AdPosition::TopLeft},
+                                                   {2, ads::AdPosition::Top},
+                                                   {0, ads::AdPosition::Top},
+                                                   {-4, ads::AdPosition::Top}};
   for (const auto& [val, expected] : cases) {
     SCOPED_TRACE(val);
     Settings s = adsTestSettings();
@@ -94,15 +96,18 @@ TEST(AdsBanners, AFailedLoadKeepsTheViewForLaterShowAndHide) {
   AdsFixture f(s);
   f.w().runFor(1.0);
   const auto lines = f.logSince(0);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "E Banner view failed to load an ad with error : Code: 3, Message: No fill."),
-            lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "E Rect Banner view failed to load an ad with error : Code: 2, Message: Network error."),
+                      "E Banner view failed to load an ad with error : Code: 3, Message: No fill."),
             lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(),
+                "E Rect Banner view failed to load an ad with error : Code: 2, Message: Network error."),
+      lines.end());
   const std::size_t from = f.logSize();
   f.manager->showBanner();
   f.w().runFor(1.0);
-  EXPECT_EQ(f.logSince(from), std::vector<std::string>{"I Showing banner view."}) << "no retry, no impression";
+  EXPECT_EQ(f.logSince(from), std::vector<std::string>{"I Showing banner view."})
+      << "no retry, no impression";
   EXPECT_TRUE(banner(f).visible);
   EXPECT_FALSE(banner(f).hasAd);
   EXPECT_EQ(banner(f).loadRequests, 1);
@@ -117,7 +122,8 @@ TEST(AdsBanners, APositionWithoutAViewIsReportedAndItsLoadSkipped) {
   const auto lines = f.logSince(0);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "I init");
-  EXPECT_EQ(lines[1], "E Banner position 5 is not 0, 1 or 2; no banner view was created and the banner is not loaded.");
+  EXPECT_EQ(lines[1],
+            "E Banner position 5 is not 0, 1 or 2; no banner view was created and the banner is not loaded.");
   EXPECT_EQ(lines[2], "I Loading Rect banner ad.");
   EXPECT_EQ(lines[3], "I Loading interstitial ad.");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "I hiding banner view."), 0);
@@ -133,8 +139,8 @@ TEST(AdsBanners, RectangleEventsUseTheirOwnTexts) {
   f.manager->showsmartBanner();
   f.w().step();
   EXPECT_EQ(f.logSince(from), (std::vector<std::string>{"I Showing Rect banner view.",
-                                                         "I RectBanner view recorded an impression.",
-                                                         "I RectBanner view paid 1200 USD."}));
+                                                        "I RectBanner view recorded an impression.",
+                                                        "I RectBanner view paid 1200 USD."}));
 }
 
 }  // namespace

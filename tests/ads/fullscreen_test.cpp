@@ -58,8 +58,8 @@ TEST(AdsInterstitial, ShownClosedThenDestroyedAndReloadedAndNoAppOpenAdOnReturn)
 TEST(AdsInterstitial, NotReadyFallsBackToTheSecondNetworkWhenItIsInitialized) {
   struct Case {
     const char* name;
-    int secondInitFailures;   // a large number keeps it uninitialized
-    double secondFill;        // 0: initialized but nothing loaded
+    int secondInitFailures;  // a large number keeps it uninitialized
+    double secondFill;       // 0: initialized but nothing loaded
     bool expectShowRequest;
     bool expectFlag;
     std::vector<std::string> expectedLines;
@@ -67,9 +67,14 @@ TEST(AdsInterstitial, NotReadyFallsBackToTheSecondNetworkWhenItIsInitialized) {
   const Case cases[] = {
       {"second network ready", 0, 1.0, true, true, {"E Interstitial ad is not ready yet."}},
       {"second network not initialized", 1000, 1.0, false, false, {"E Interstitial ad is not ready yet."}},
-      {"second network without an ad", 0, 0.0, true, true,
+      {"second network without an ad",
+       0,
+       0.0,
+       true,
+       true,
        {"E Interstitial ad is not ready yet.",
-        "I Error showing Ovra Simple Unit: Interstitial_Android - NOT_READY - Placement \"Interstitial_Android\" is not ready."}},
+        "I Error showing Ovra Simple Unit: Interstitial_Android - NOT_READY - Placement "
+        "\"Interstitial_Android\" is not ready."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,12 +89,14 @@ TEST(AdsInterstitial, NotReadyFallsBackToTheSecondNetworkWhenItIsInitialized) {
     f.manager->ShowAds();
     f.w().step();
     const auto requests = f.sim.secondNetwork->stats().showRequests;
-    EXPECT_EQ(requests.size(), c.expectShowRequest ? 1u : 0u);
-    if (c.expectShowRequest) EXPECT_EQ(requests[0], "Interstitial_Android");
+    EXPECT_EQ(requests, c.expectShowRequest ? std::vector<std::string>{"Interstitial_Android"}
+                                            : std::vector<std::string>{});
     EXPECT_EQ(AdsManager::OpenAppPause, c.expectFlag);
     std::vector<std::string> lines = f.logSince(from);
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.find("Initialization Failed") != std::string::npos; }),
+                               [](const std::string& l) {
+                                 return l.find("Initialization Failed") != std::string::npos;
+                               }),
                 lines.end());
     EXPECT_EQ(lines, c.expectedLines);
     EXPECT_EQ(f.sim.network->stats().interstitialLoads, 1) << "ShowAds never asks for a new interstitial";
@@ -121,10 +128,11 @@ TEST(AdsInterstitial, FailedShowKeepsTheAdAndTheFlagUntilTheNextReturn) {
   const std::size_t from = f.logSize();
   f.manager->ShowAds();
   f.w().runFor(0.5);
-  EXPECT_EQ(f.logSince(from),
-            (std::vector<std::string>{"I Showing interstitial ad.",
-                                      "E Interstitial ad failed to open full screen content with error : Code: 0, "
-                                      "Message: Ad not in foreground."}));
+  EXPECT_EQ(
+      f.logSince(from),
+      (std::vector<std::string>{"I Showing interstitial ad.",
+                                "E Interstitial ad failed to open full screen content with error : Code: 0, "
+                                "Message: Ad not in foreground."}));
   EXPECT_EQ(f.manager->interstitial, ad);
   EXPECT_FALSE(f.w().appPaused());
   EXPECT_TRUE(AdsManager::OpenAppPause);
@@ -188,11 +196,10 @@ TEST(AdsAppOpen, ShownOnReturnDroppedOnCloseAndLoadedAgain) {
   f.w().step();
   EXPECT_FALSE(f.manager->isShowingAd);
   EXPECT_FALSE(f.manager->appOpenAd);
-  EXPECT_EQ(f.logSince(from), (std::vector<std::string>{"I App open ad full screen content opened.",
-                                                         "I App open ad recorded an impression.",
-                                                         "I App open ad paid 24000 USD.",
-                                                         "I App open ad full screen content closed.",
-                                                         "I Loading app open ad."}));
+  EXPECT_EQ(f.logSince(from), (std::vector<std::string>{
+                                  "I App open ad full screen content opened.",
+                                  "I App open ad recorded an impression.", "I App open ad paid 24000 USD.",
+                                  "I App open ad full screen content closed.", "I Loading app open ad."}));
   EXPECT_EQ(f.sim.network->stats().destroyedAds, destroyedBefore) << "dropped, not destroyed";
   EXPECT_EQ(f.sim.network->stats().shows, 1) << "the return after the close shows nothing";
   f.w().runFor(0.2);
@@ -209,8 +216,9 @@ TEST(AdsAppOpen, FailureToOpenResetsAndLoadsAgain) {
   leaveAndReturn(f.w());
   f.w().step();
   EXPECT_EQ(f.logSince(from),
-            (std::vector<std::string>{"E App open ad failed to open full screen content with error : Code: 0, Message: Busy.",
-                                      "I Loading app open ad."}));
+            (std::vector<std::string>{
+                "E App open ad failed to open full screen content with error : Code: 0, Message: Busy.",
+                "I Loading app open ad."}));
   EXPECT_FALSE(f.manager->isShowingAd);
 }
 

@@ -46,7 +46,7 @@ TEST(AdsRewarded, ClosedBeforeTheEndGrantsNothingButStillReloads) {
   const std::size_t from = f.logSize();
   f.w().step();
   EXPECT_EQ(f.logSince(from), (std::vector<std::string>{"I Destroying rewarded ad.", "I Loading rewarded ad.",
-                                                         "I Rewarded ad full screen content closed."}));
+                                                        "I Rewarded ad full screen content closed."}));
   EXPECT_EQ(f.w().store().getInt("gamecoins"), 1200);
 }
 
@@ -78,8 +78,9 @@ TEST(AdsRewarded, SecondNetworkNotInitializedReportsTheShowFailureAndPaysNothing
   const std::size_t from = f.logSize();
   f.manager->ShowRewardBasedVideo();
   f.w().step();
-  EXPECT_EQ(f.logSince(from), std::vector<std::string>{"I Error showing Ovra Rewarded Unit: Rewarded_Android - "
-                                                       "NOT_INITIALIZED - Ads are not initialized."});
+  EXPECT_EQ(f.logSince(from),
+            std::vector<std::string>{"I Error showing Ovra Rewarded Unit: Rewarded_Android - "
+                                     "NOT_INITIALIZED - Ads are not initialized."});
   EXPECT_FALSE(f.w().store().hasKey("gamecoins"));
   EXPECT_TRUE(AdsManager::OpenAppPause) << "stays set until the next return to the foreground";
 }
@@ -94,8 +95,9 @@ TEST(AdsRewarded, DirectShowWhenNotReadyRequestsANewAd) {
   f.manager->ShowShowAdloRewardBasedVideoAd();
   f.w().runFor(0.2);
   EXPECT_EQ(f.logSince(from),
-            (std::vector<std::string>{"I Loading rewarded ad.", "E Rewarded ad is not ready yet.",
-                                      "E Rewarded ad failed to load an ad with error : Code: 3, Message: No fill."}));
+            (std::vector<std::string>{
+                "I Loading rewarded ad.", "E Rewarded ad is not ready yet.",
+                "E Rewarded ad failed to load an ad with error : Code: 3, Message: No fill."}));
   EXPECT_FALSE(AdsManager::OpenAppPause);
 }
 
@@ -109,9 +111,10 @@ TEST(AdsRewarded, FailureToOpenKeepsTheAd) {
   const std::size_t from = f.logSize();
   f.manager->ShowRewardBasedVideo();
   f.w().runFor(0.5);
-  EXPECT_EQ(f.logSince(from), (std::vector<std::string>{
-                                  "I Showing rewarded ad.",
-                                  "E Rewarded ad failed to open full screen content with error : Code: 0, Message: Busy."}));
+  EXPECT_EQ(f.logSince(from),
+            (std::vector<std::string>{
+                "I Showing rewarded ad.",
+                "E Rewarded ad failed to open full screen content with error : Code: 0, Message: Busy."}));
   EXPECT_EQ(f.manager->_rewardedAd, ad);
   EXPECT_FALSE(f.w().store().hasKey("gamecoins"));
 }
@@ -143,12 +146,13 @@ TEST(AdsRewarded, SecondNetworkCallbackTexts) {
   f.manager->OnOvraAdsFailedToLoad("Interstitial_Android", ads::OvraLoadError::NO_FILL, "none");
   f.manager->OnOvraAdsShowFailure("Rewarded_Android", ads::OvraShowError::VIDEO_PLAYER_ERROR, "codec");
   f.manager->OnOvraAdsShowFailure("Interstitial_Android", ads::OvraShowError::NO_CONNECTION, "offline");
-  EXPECT_EQ(f.logSince(from), (std::vector<std::string>{
-                                  "I Error loading Ovra Rewarded Unit: Rewarded_Android - TIMEOUT - slow",
-                                  "I Error loading Ovra Simple Unit: Interstitial_Android - NO_FILL - none",
-                                  "I Error showing Ovra Rewarded Unit: Rewarded_Android - VIDEO_PLAYER_ERROR - codec",
-                                  "I Error showing Ovra Simple Unit: Interstitial_Android - NO_CONNECTION - offline",
-                              }));
+  EXPECT_EQ(f.logSince(from),
+            (std::vector<std::string>{
+                "I Error loading Ovra Rewarded Unit: Rewarded_Android - TIMEOUT - slow",
+                "I Error loading Ovra Simple Unit: Interstitial_Android - NO_FILL - none",
+                "I Error showing Ovra Rewarded Unit: Rewarded_Android - VIDEO_PLAYER_ERROR - codec",
+                "I Error showing Ovra Simple Unit: Interstitial_Android - NO_CONNECTION - offline",
+            }));
 }
 
 TEST(AdsRewarded, CoinGrantStopsAtTheLargestBalance) {

@@ -24,7 +24,8 @@ TEST(AdsSecondNetwork, InitializationFailuresAreRetriedWithGrowingDelays) {
   for (const auto& line : f.logSince(0)) {
     if (line.find("Initializ") != std::string::npos) ovra.push_back(line);
   }
-  const std::string failed = "I Ovra Ads Initialization Failed: INTERNAL_ERROR - Initialization request timed out.";
+  const std::string failed =
+      "I Ovra Ads Initialization Failed: INTERNAL_ERROR - Initialization request timed out.";
   EXPECT_EQ(ovra, (std::vector<std::string>{failed, failed, failed, "I Initialize Completed"}));
   EXPECT_TRUE(f.sim.secondNetwork->isInitialized());
   EXPECT_EQ(f.sim.secondNetwork->stats().lastGameId, "1234567");

@@ -63,21 +63,27 @@ TEST(Settings, BadValuesNameTheFileAndTheField) {
        "settings.toml: ads.consent_test_device_ids: must be a list of exactly two test-device identifiers"},
       {"3F6A2C19-7B4E-4D0A-9C51-8E2B7F0D6A43", "3F6A2C19-7B4E-4D0A-9C51-8E2B7F0D6A4Z",
        "settings.toml: ads.consent_test_device_ids: entry 1 must be a GUID (8-4-4-4-12 hexadecimal digits)"},
-      {"topright = false", "topright = false\nbottomleft = true", "settings.toml: ads.bottomleft: unknown setting"},
+      {"topright = false", "topright = false\nbottomleft = true",
+       "settings.toml: ads.bottomleft: unknown setting"},
       {"privacy_page = \"https://gallop-games.example.com/privacy\"", "privacy_page = \"file:///etc/passwd\"",
        "settings.toml: pages.privacy_page: must be an https address without blanks"},
       {"store_page = \"https://", "store_page = \"http://",
        "settings.toml: pages.store_page: must be an https address without blanks"},
-      {"# memory_mb = 2048", "memory_mb = 0", "settings.toml: system.memory_mb: must be between 1 and 16777216 (got 0)"},
-      {"# memory_mb = 2048", "memory_mb = 2.5", "settings.toml: system.memory_mb: must be a whole number of megabytes"},
-      {"fill = 0.95", "fill = 1.5", "settings.toml: simulation.banner.fill: must be between 0 and 1 (got 1.5)"},
-      {"latency = 1.2", "latency = -1", "settings.toml: simulation.interstitial.latency: must be between 0 and 600 (got -1)"},
+      {"# memory_mb = 2048", "memory_mb = 0",
+       "settings.toml: system.memory_mb: must be between 1 and 16777216 (got 0)"},
+      {"# memory_mb = 2048", "memory_mb = 2.5",
+       "settings.toml: system.memory_mb: must be a whole number of megabytes"},
+      {"fill = 0.95", "fill = 1.5",
+       "settings.toml: simulation.banner.fill: must be between 0 and 1 (got 1.5)"},
+      {"latency = 1.2", "latency = -1",
+       "settings.toml: simulation.interstitial.latency: must be between 0 and 600 (got -1)"},
       {"load_error = \"NETWORK_ERROR\"", "load_error = \"OFFLINE\"",
        "settings.toml: simulation.interstitial.load_error: must be one of INTERNAL_ERROR, INVALID_REQUEST, "
        "NETWORK_ERROR, NO_FILL (got \"OFFLINE\")"},
       {"init_failures = 0", "init_failures = -2",
        "settings.toml: simulation.second_network.init_failures: must be between 0 and 1000000 (got -2)"},
-      {"region = \"other\"", "region = \"US\"", "settings.toml: simulation.consent.region: must be one of EEA, other (got \"US\")"},
+      {"region = \"other\"", "region = \"US\"",
+       "settings.toml: simulation.consent.region: must be one of EEA, other (got \"US\")"},
       {"[pages]", "[page]", "settings.toml: page: unknown setting"},
       {"istest = false", "istest = fals", ""},  // a syntax error: message names the line
   };
@@ -92,7 +98,8 @@ TEST(Settings, BadValuesNameTheFileAndTheField) {
     ASSERT_FALSE(load);
     if (c.message.empty()) {
       const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-      EXPECT_EQ(load.error.rfind("settings.toml: line " + std::to_string(line) + ", column", 0), 0u) << load.error;
+      EXPECT_EQ(load.error.rfind("settings.toml: line " + std::to_string(line) + ", column", 0), 0u)
+          << load.error;
     } else {
       EXPECT_EQ(load.error, c.message);
     }

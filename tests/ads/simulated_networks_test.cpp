@@ -20,9 +20,10 @@ std::vector<bool> fillOutcomes(std::uint64_t seed, int count) {
   AdsFixture f(s, true, /*createService=*/false);
   std::vector<bool> out;
   for (int k = 0; k < count; ++k) {
-    f.sim.network->loadInterstitial("id", {}, [&](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> e) {
-      out.push_back(ad && !e);
-    });
+    f.sim.network->loadInterstitial(
+        "id", {}, [&](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::LoadAdError> e) {
+          out.push_back(ad && !e);
+        });
   }
   EXPECT_TRUE(out.empty()) << "results arrive later, on the main loop";
   f.w().runFor(0.2);
@@ -107,7 +108,8 @@ TEST(SimulatedNetworks, RewardOnlyWhenShownToTheEnd) {
       EXPECT_EQ(r.type, "coins");
     });
     f.w().runFor(toTheEnd ? 1.1 : 0.4);
-    EXPECT_EQ(f.sim.network->showing(), ads::SimFullScreenKind::Rewarded) << "the window waits for the player";
+    EXPECT_EQ(f.sim.network->showing(), ads::SimFullScreenKind::Rewarded)
+        << "the window waits for the player";
     ASSERT_TRUE(f.sim.network->closeShowing());
     f.w().step();
     EXPECT_EQ(rewards, toTheEnd ? 1 : 0);
@@ -117,7 +119,8 @@ TEST(SimulatedNetworks, RewardOnlyWhenShownToTheEnd) {
 
 TEST(SimulatedNetworks, ConsentFollowsTheRegionWithoutDebugSettings) {
   const std::pair<ConsentRegion, ads::ConsentStatus> cases[] = {
-      {ConsentRegion::EEA, ads::ConsentStatus::Required}, {ConsentRegion::Other, ads::ConsentStatus::NotRequired}};
+      {ConsentRegion::EEA, ads::ConsentStatus::Required},
+      {ConsentRegion::Other, ads::ConsentStatus::NotRequired}};
   for (const auto& [region, expected] : cases) {
     Settings s = adsTestSettings();
     s.simulation.consent.region = region;

@@ -181,7 +181,8 @@ TEST(AdsStartup, WithoutAnAdEnvironmentItLogsOnceAndStaysQuiet) {
   w.runFor(0.5);
   const auto& lines = w.log().captured();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], (LogLine{LogLevel::Error, "AdsManager: the world has no ad environment; ad calls are skipped."}));
+  EXPECT_EQ(lines[0],
+            (LogLine{LogLevel::Error, "AdsManager: the world has no ad environment; ad calls are skipped."}));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
   resetAdsStatics();
 }

@@ -27,7 +27,8 @@ Settings adsTestSettings() {
   sim.seed = 7;
   sim.initLatency = 0.1;
   sim.displaySeconds = 1.0;
-  for (SimFormatSettings* f : {&sim.banner, &sim.rectBanner, &sim.interstitial, &sim.rewarded, &sim.appOpen}) {
+  for (SimFormatSettings* f :
+       {&sim.banner, &sim.rectBanner, &sim.interstitial, &sim.rewarded, &sim.appOpen}) {
     f->fill = 1.0;
     f->latency = 0.1;
     f->showFailure = 0.0;

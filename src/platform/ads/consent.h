@@ -44,8 +44,7 @@ class ConsentService {
   virtual void update(const ConsentRequestParameters& parameters, FormCallback onUpdated) = 0;
   virtual bool isConsentFormAvailable() const = 0;
   virtual void loadConsentForm(
-      std::function<void(std::shared_ptr<ConsentForm> form, std::optional<FormError> error)>
-          onLoaded) = 0;
+      std::function<void(std::shared_ptr<ConsentForm> form, std::optional<FormError> error)> onLoaded) = 0;
   virtual ConsentStatus consentStatus() const = 0;
 };
 

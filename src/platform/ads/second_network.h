@@ -57,15 +57,13 @@ class OvraShowListener : public virtual OvraListenerLife {
                                     const std::string& message) = 0;
   virtual void OnOvraAdsShowStart(const std::string& placementId) = 0;
   virtual void OnOvraAdsShowClick(const std::string& placementId) = 0;
-  virtual void OnOvraAdsShowComplete(const std::string& placementId,
-                                     OvraShowCompletionState state) = 0;
+  virtual void OnOvraAdsShowComplete(const std::string& placementId, OvraShowCompletionState state) = 0;
 };
 
 class SecondAdNetworkClient {
  public:
   virtual ~SecondAdNetworkClient() = default;
-  virtual void initialize(const std::string& gameId, bool testMode,
-                          OvraInitializationListener* listener) = 0;
+  virtual void initialize(const std::string& gameId, bool testMode, OvraInitializationListener* listener) = 0;
   virtual bool isInitialized() const = 0;
   virtual void load(const std::string& placementId, OvraLoadListener* listener) = 0;
   virtual void show(const std::string& placementId, OvraShowListener* listener) = 0;

@@ -18,9 +18,9 @@ void WorldAppStateNotifier::addHandler(const void* owner, Handler handler) {
 
 void WorldAppStateNotifier::removeHandler(const void* owner) {
   ++removeCalls_;
-  handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(),
-                                 [&](const auto& h) { return h.first == owner; }),
-                  handlers_.end());
+  handlers_.erase(
+      std::remove_if(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == owner; }),
+      handlers_.end());
 }
 
 void WorldAppStateNotifier::notify(AppState state) {
@@ -47,14 +47,17 @@ struct SimulatedConsentService::Shared {
     const int v = world.store().getInt(SimulatedConsentService::kStoreKey);
     return v >= 0 && v <= 3 ? static_cast<ConsentStatus>(v) : ConsentStatus::Unknown;
   }
-  void store(ConsentStatus s) { world.store().setInt(SimulatedConsentService::kStoreKey, static_cast<int>(s)); }
+  void store(ConsentStatus s) {
+    world.store().setInt(SimulatedConsentService::kStoreKey, static_cast<int>(s));
+  }
 };
 
 namespace {
 
 class SimConsentForm final : public ConsentForm, public std::enable_shared_from_this<SimConsentForm> {
  public:
-  explicit SimConsentForm(std::shared_ptr<SimulatedConsentService::Shared> shared) : shared_(std::move(shared)) {}
+  explicit SimConsentForm(std::shared_ptr<SimulatedConsentService::Shared> shared)
+      : shared_(std::move(shared)) {}
 
   void show(FormCallback onDismissed) override {
     ++shared_->stats.formShows;
@@ -113,22 +116,23 @@ void SimulatedConsentService::update(const ConsentRequestParameters& parameters,
   shared_->stats.updateTimes.push_back(shared_->world.time().unscaledTime());
   shared_->stats.lastParameters = parameters;
   auto shared = shared_;
-  shared_->world.mainQueue().postAfter(shared_->settings.latency, [shared, parameters, cb = std::move(onUpdated)] {
-    if (!shared->settings.updateError.empty()) {
-      if (cb) cb(FormError{1, shared->settings.updateError});
-      return;
-    }
-    const DebugGeography geo = parameters.consentDebugSettings.debugGeography;
-    const bool eea = geo == DebugGeography::EEA ||
-                     (geo == DebugGeography::Disabled && shared->settings.region == ConsentRegion::EEA);
-    if (!eea) {
-      shared->store(ConsentStatus::NotRequired);
-    } else if (shared->stored() != ConsentStatus::Obtained) {
-      shared->store(ConsentStatus::Required);
-    }
-    shared->updated = true;
-    if (cb) cb(std::nullopt);
-  });
+  shared_->world.mainQueue().postAfter(
+      shared_->settings.latency, [shared, parameters, cb = std::move(onUpdated)] {
+        if (!shared->settings.updateError.empty()) {
+          if (cb) cb(FormError{1, shared->settings.updateError});
+          return;
+        }
+        const DebugGeography geo = parameters.consentDebugSettings.debugGeography;
+        const bool eea = geo == DebugGeography::EEA ||
+                         (geo == DebugGeography::Disabled && shared->settings.region == ConsentRegion::EEA);
+        if (!eea) {
+          shared->store(ConsentStatus::NotRequired);
+        } else if (shared->stored() != ConsentStatus::Obtained) {
+          shared->store(ConsentStatus::Required);
+        }
+        shared->updated = true;
+        if (cb) cb(std::nullopt);
+      });
 }
 
 bool SimulatedConsentService::isConsentFormAvailable() const {
@@ -165,13 +169,14 @@ bool SimulatedConsentService::answerForm(bool consent) {
 
 namespace gallop {
 
-std::unique_ptr<AdsEnvironment> makeSimulatedAdsEnvironment(World& world, const Settings& settings, bool headless,
-                                                            SimulatedAds* out) {
+std::unique_ptr<AdsEnvironment> makeSimulatedAdsEnvironment(World& world, const Settings& settings,
+                                                            bool headless, SimulatedAds* out) {
   auto env = std::make_unique<AdsEnvironment>();
   env->settings = settings.ads;
   auto appState = std::make_unique<ads::WorldAppStateNotifier>(world);
   auto network = std::make_unique<ads::SimulatedAdNetwork>(world, *appState, settings.simulation, headless);
-  auto second = std::make_unique<ads::SimulatedSecondNetwork>(world, *appState, settings.simulation, headless);
+  auto second =
+      std::make_unique<ads::SimulatedSecondNetwork>(world, *appState, settings.simulation, headless);
   auto consent = std::make_unique<ads::SimulatedConsentService>(world, settings.simulation.consent, headless);
   if (out) *out = SimulatedAds{network.get(), second.get(), consent.get(), appState.get()};
   env->network = std::move(network);

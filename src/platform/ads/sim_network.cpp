@@ -21,9 +21,12 @@ bool SimDice::chance(double p) {
 
 const char* simFullScreenName(SimFullScreenKind kind) {
   switch (kind) {
-    case SimFullScreenKind::Interstitial: return "interstitial";
-    case SimFullScreenKind::Rewarded: return "rewarded";
-    case SimFullScreenKind::AppOpen: return "app open";
+    case SimFullScreenKind::Interstitial:
+      return "interstitial";
+    case SimFullScreenKind::Rewarded:
+      return "rewarded";
+    case SimFullScreenKind::AppOpen:
+      return "app open";
   }
   return "interstitial";
 }
@@ -68,8 +71,8 @@ void fire(const H& handler, A&&... args) {
 
 class SimBannerView final : public BannerView {
  public:
-  SimBannerView(std::shared_ptr<SimulatedAdNetwork::Shared> shared,
-                std::shared_ptr<SimBannerState> state, const SimFormatSettings& format)
+  SimBannerView(std::shared_ptr<SimulatedAdNetwork::Shared> shared, std::shared_ptr<SimBannerState> state,
+                const SimFormatSettings& format)
       : shared_(std::move(shared)), state_(std::move(state)), format_(format) {}
   ~SimBannerView() override { state_->destroyed = true; }
 
@@ -108,6 +111,7 @@ class SimBannerView final : public BannerView {
     if (!state_->hasAd) return std::nullopt;
     return response_;
   }
+
  private:
   void recordImpression() {
     impressionSent_ = true;
@@ -274,10 +278,11 @@ void SimulatedAdNetwork::setRaiseAdEventsOnMainThread(bool on) { shared_->stats.
 void SimulatedAdNetwork::initialize(std::function<void(const InitializationStatus&)> onComplete) {
   ++shared_->stats.initializeCalls;
   auto shared = shared_;
-  shared_->world.mainQueue().postAfter(shared_->settings.initLatency, [shared, onComplete = std::move(onComplete)] {
-    shared->stats.initialized = true;
-    if (onComplete) onComplete(InitializationStatus{});
-  });
+  shared_->world.mainQueue().postAfter(shared_->settings.initLatency,
+                                       [shared, onComplete = std::move(onComplete)] {
+                                         shared->stats.initialized = true;
+                                         if (onComplete) onComplete(InitializationStatus{});
+                                       });
 }
 
 std::unique_ptr<BannerView> SimulatedAdNetwork::createBannerView(const std::string& adUnitId, AdSize size,

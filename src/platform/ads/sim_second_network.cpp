@@ -104,9 +104,11 @@ void SimulatedSecondNetwork::show(const std::string& placementId, OvraShowListen
     });
   };
   if (!initialized_) return failWith(OvraShowError::NOT_INITIALIZED, "Ads are not initialized.");
-  if (!p) return failWith(OvraShowError::INVALID_ARGUMENT, "Placement \"" + placementId + "\" does not exist.");
+  if (!p)
+    return failWith(OvraShowError::INVALID_ARGUMENT, "Placement \"" + placementId + "\" does not exist.");
   if (showing_) return failWith(OvraShowError::ALREADY_SHOWING, "An ad is already showing.");
-  if (!ready(placementId)) return failWith(OvraShowError::NOT_READY, "Placement \"" + placementId + "\" is not ready.");
+  if (!ready(placementId))
+    return failWith(OvraShowError::NOT_READY, "Placement \"" + placementId + "\" is not ready.");
   if (dice_.chance(p->showFailure)) return failWith(p->showError, p->showErrorText);
 
   ready_[placementId] = false;  // a shown ad is used up; the placement must load again
@@ -133,8 +135,8 @@ void SimulatedSecondNetwork::finishShow(bool toTheEnd) {
   world_.mainQueue().post([this, self, done, toTheEnd] {
     if (self.expired()) return;
     if (done->listener && !done->listenerAlive.expired()) {
-      done->listener->OnOvraAdsShowComplete(
-          done->placementId, toTheEnd ? OvraShowCompletionState::COMPLETED : OvraShowCompletionState::SKIPPED);
+      done->listener->OnOvraAdsShowComplete(done->placementId, toTheEnd ? OvraShowCompletionState::COMPLETED
+                                                                        : OvraShowCompletionState::SKIPPED);
     }
     appState_.notify(AppState::Foreground);
   });

@@ -95,8 +95,8 @@ class SimulatedAdNetwork final : public AdNetworkClient {
                         LoadCallback<InterstitialAd> onLoaded) override;
   void loadRewarded(const std::string& adUnitId, const AdRequest& request,
                     LoadCallback<RewardedAd> onLoaded) override;
-  void loadAppOpen(const std::string& adUnitId, ScreenOrientation orientation,
-                   const AdRequest& request, LoadCallback<AppOpenAd> onLoaded) override;
+  void loadAppOpen(const std::string& adUnitId, ScreenOrientation orientation, const AdRequest& request,
+                   LoadCallback<AppOpenAd> onLoaded) override;
   TestAdUnitIds testAdUnitIds() const override;
 
   static TestAdUnitIds publishedTestIds();
@@ -135,8 +135,7 @@ class SimulatedSecondNetwork final : public SecondAdNetworkClient {
                          bool autoClose);
   ~SimulatedSecondNetwork() override;
 
-  void initialize(const std::string& gameId, bool testMode,
-                  OvraInitializationListener* listener) override;
+  void initialize(const std::string& gameId, bool testMode, OvraInitializationListener* listener) override;
   bool isInitialized() const override { return initialized_; }
   void load(const std::string& placementId, OvraLoadListener* listener) override;
   void show(const std::string& placementId, OvraShowListener* listener) override;
@@ -185,9 +184,8 @@ class SimulatedConsentService final : public ConsentService {
 
   void update(const ConsentRequestParameters& parameters, FormCallback onUpdated) override;
   bool isConsentFormAvailable() const override;
-  void loadConsentForm(
-      std::function<void(std::shared_ptr<ConsentForm> form, std::optional<FormError> error)>
-          onLoaded) override;
+  void loadConsentForm(std::function<void(std::shared_ptr<ConsentForm> form, std::optional<FormError> error)>
+                           onLoaded) override;
   ConsentStatus consentStatus() const override;
 
   const SimConsentStats& stats() const;
