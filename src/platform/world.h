@@ -52,10 +52,11 @@ struct SceneEntry {
 
 // Everything a world needs from outside. Defaults are in-memory doubles.
 struct WorldServices {
+  // Declared first so it is destroyed last: the other services keep a reference to it.
+  std::unique_ptr<Log> log;
   std::unique_ptr<Store> store;
   std::unique_ptr<Analytics> analytics;
   std::unique_ptr<ExternalPages> pages;
-  std::unique_ptr<Log> log;
   std::uint64_t seed = 1;
 };
 
