@@ -41,7 +41,12 @@ struct Race {
   World world;
   PhysicsWorld* physics = nullptr;
   std::vector<RigidBody*> horses;
-  EnterCounter* counter = nullptr;
+  std::vector<EnterCounter*> counters;
+  long long enters() const {
+    long long n = 0;
+    for (const EnterCounter* c : counters) n += c->enters;
+    return n;
+  }
 
   Race() {
     physics = &installPhysics(world);
@@ -70,7 +75,7 @@ struct Race {
       SceneObject& hitbox = world.createObject("Hitbox", &horse);
       hitbox.setTag("IsAiHorse");
       hitbox.add<BoxCollider>(Vec3{0.6F, 0.6F, 0.6F}, Vec3{0.0F, 0.5F, 1.0F});
-      if (h == 0) counter = &horse.add<EnterCounter>();
+      counters.push_back(&horse.add<EnterCounter>());
       horses.push_back(&rb);
     }
     world.stepFrames(10, 0.02);  // wake everything and let the horses settle
@@ -93,6 +98,7 @@ struct Race {
 
 void BM_PhysicsStep(benchmark::State& state) {
   Race race;
+  const long long before = race.enters();
   for (auto _ : state) {
     race.drive();
     race.physics->step(Time::kFixedStep);
@@ -102,7 +108,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   state.counters["bodies"] = s.bodies;
   state.counters["colliders"] = s.colliders;
   state.counters["enters_per_step"] =
-      benchmark::Counter(static_cast<double>(race.counter->enters) * kHorses, benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(race.enters() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 

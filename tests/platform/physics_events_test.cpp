@@ -84,6 +84,24 @@ TEST(PhysicsTrigger, ChildColliderReportsItsOwnObjectToBothSidesAndTheBody) {
   EXPECT_NEAR(hitbox.transform().position().x, horse.transform().position().x, 1e-5F);
 }
 
+TEST(PhysicsTrigger, EachChildOfACompoundBodyReportsAsItArrives) {
+  PhysicsFixture f;
+  SceneObject& gate = f.trigger("Gate", {0.0F, 1.0F, 0.0F}, {0.2F, 2.0F, 2.0F});
+  SceneObject& horse = f.object("Horse", {-3.0F, 1.0F, 0.0F});
+  horse.add<RigidBody>().setUseGravity(false);
+  // Listed tail first, so the head is not the first child of the body's shape.
+  SceneObject& tail = f.object("Tail", {-4.5F, 1.0F, 0.0F}, "Tail", &horse);
+  tail.add<BoxCollider>();
+  SceneObject& head = f.object("Head", {-1.5F, 1.0F, 0.0F}, "Head", &horse);
+  head.add<BoxCollider>();
+  f.frame();
+  horse.get<RigidBody>()->setVelocity({5.0F, 0.0F, 0.0F});
+  f.frame(12);  // the head (front at -1 + 1.2) is through the gate's plane; the tail is not
+  EXPECT_EQ(others(rec(gate)), std::vector<std::string>{"Head"});
+  f.frame(30);
+  EXPECT_EQ(others(rec(gate)), (std::vector<std::string>{"Head", "Tail"}));
+}
+
 TEST(PhysicsTrigger, TriggerCarriedByABodyMeetsStaticColliders) {
   PhysicsFixture f;
   SceneObject& post = f.object("Post", {0.0F, 1.0F, 3.0F});
@@ -143,6 +161,18 @@ TEST(PhysicsTrigger, HandlerThatHidesAnotherTriggerStopsItsEnterInTheSameStep) {
   EXPECT_EQ(rec(body).triggerCount(), 1);
   EXPECT_EQ(rec(clear).triggerCount(), 0);
   EXPECT_EQ(others(rec(horse)), std::vector<std::string>{"HurdleBody"});
+}
+
+TEST(PhysicsTrigger, MovingAStaticTriggerOntoABodyReportsAtTheNextStep) {
+  PhysicsFixture f;
+  SceneObject& pickup = f.trigger("Pickup", {10.0F, 1.0F, 0.0F});
+  SceneObject& horse = slider(f, "Horse", {0.0F, 1.0F, 0.0F}, 0.0F);
+  f.frame(5);
+  EXPECT_TRUE(rec(pickup).enters.empty());
+  pickup.transform().setPosition({0.2F, 1.0F, 0.0F});
+  f.frame();
+  EXPECT_EQ(others(rec(pickup)), std::vector<std::string>{"Horse"});
+  EXPECT_EQ(others(rec(horse)), std::vector<std::string>{"Pickup"});
 }
 
 TEST(PhysicsTrigger, TwoStaticCollidersNeverReport) {

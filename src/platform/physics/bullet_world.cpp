@@ -696,10 +696,11 @@ void PhysicsWorld::Impl::sync(double dt) {
       continue;
     }
     if (r.place != Place::Static) continue;
-    // Game code moved a static collider (or one of its parents).
+    // Game code moved a static collider, or one of its parents; it may also have been put
+    // under a body, or been scaled.
     const std::uint64_t v = r.collider->transform().version();
     if (v == r.version) continue;
-    if (r.collider->transform().lossyScale() != r.builtScale) {
+    if (r.collider->transform().lossyScale() != r.builtScale || r.collider->attachedRigidbody()) {
       reconcile(r);
       continue;
     }

@@ -45,7 +45,10 @@ void RigidBody::changed() {
 }
 
 void RigidBody::setMass(float mass) {
-  mass_ = std::isfinite(mass) ? std::max(kMinMass, mass) : 1.0F;
+  if (!std::isfinite(mass)) return;
+  mass = std::max(kMinMass, mass);
+  if (mass == mass_) return;
+  mass_ = mass;
   changed();
 }
 
@@ -75,7 +78,9 @@ void RigidBody::setDrag(float drag) { drag_ = nonNegative(drag); }
 void RigidBody::setAngularDrag(float drag) { angularDrag_ = nonNegative(drag); }
 
 void RigidBody::setConstraints(RigidbodyConstraints constraints) {
-  constraints_ = constraints & RigidbodyConstraints::FreezeAll;
+  constraints &= RigidbodyConstraints::FreezeAll;
+  if (constraints == constraints_) return;  // the drivers set them every frame
+  constraints_ = constraints;
   velocity_ = maskLinear(velocity_, constraints_);
   angularVelocity_ = maskAngular(angularVelocity_, constraints_);
   changed();
