@@ -102,6 +102,9 @@ struct AnimTransition {
   int from = kAnyState;
   int to = 0;
   std::vector<AnimCondition> conditions;
+  // With an exit time the transition waits until the source has played that far: once, for
+  // 1 or more or a clip that does not loop; below 1 on a looping clip, from that point to the
+  // end of every play-through.
   bool hasExitTime = false;
   float exitTime = 1.0F;  // normalized time of the source state
   float duration = 0.0F;  // seconds of cross-fade
@@ -138,7 +141,7 @@ struct AnimStateGroup {
 
 struct AnimLayer {
   std::string name;
-  float weight = 1.0F;
+  float weight = 1.0F;  // for the pose blend; root motion comes from layer 0 alone
   int defaultState = 0;
   std::vector<AnimState> states;
   std::vector<AnimStateGroup> groups;
