@@ -1,6 +1,7 @@
 #include "content/game_scenes.h"
 
 #include "ads/ads_manager.h"
+#include "content/menu_scene.h"
 #include "platform/ads/ads_environment.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -72,7 +73,7 @@ const char* sceneName(int index) {
 void installGameScenes(World& world, std::shared_ptr<const GameContent> content) {
   world.setScenes({
       {sceneName(kSplashScene), [content](World& w) { buildSplash(w); }},
-      {sceneName(kMenuScene), [content](World& w) { buildPlaceholder(w, "Menu"); }},
+      {sceneName(kMenuScene), [content](World& w) { buildMenuScene(w, *content); }},
       {sceneName(kRaceScene), [content](World& w) { buildPlaceholder(w, "Race"); }},
   });
 }

@@ -1,8 +1,7 @@
 #pragma once
 // A world with the scene list splash, menu, race (the first and last as placeholders), the
-// real ad service over simulated networks, and a menu scene built and wired as the scene
-// editor holds it: panels, cameras, 20 level buttons, the details panel, a garage of four
-// horses, the music and sound switches and a carousel.
+// real ad service over simulated networks, and the game's menu scene (content/menu_scene)
+// with a garage of any size.
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +39,9 @@ struct MenuSceneRefs {
   bool levelOpen(int level) const;  // interactable
 };
 
-// Builds the menu scene into `world` (call from a scene builder) and returns what it made.
-MenuSceneRefs buildMenuScene(World& world, int horses = 4);
+// Builds the game's menu scene into `world` (call from a scene builder) with a garage of
+// `horses` (the game's four, cut down or filled up with spare ones) and returns what it made.
+MenuSceneRefs buildMenuFixtureScene(World& world, int horses = 4);
 
 // Puts the level selection state, the lap counters, the race flags and the carousel counter
 // back to their values at launch (class-level values outlive a test).

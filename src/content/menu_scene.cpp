@@ -1,0 +1,426 @@
+#include "content/menu_scene.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "content/game_scenes.h"
+#include "content/meshes.h"
+#include "content/race_parts.h"
+#include "content/sounds.h"
+#include "menu/level_select.h"
+#include "menu/menu_manager.h"
+#include "menu/move_around.h"
+#include "platform/audio.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace gallop {
+
+namespace {
+
+// Anchors on the parent rect (fractions): where a widget is pinned.
+constexpr Vec2 kCenter{0.5F, 0.5F};
+constexpr Vec2 kTop{0.5F, 1.0F};
+constexpr Vec2 kBottom{0.5F, 0.0F};
+constexpr Vec2 kLeft{0.0F, 0.5F};
+constexpr Vec2 kRight{1.0F, 0.5F};
+constexpr Vec2 kTopLeft{0.0F, 1.0F};
+constexpr Vec2 kTopRight{1.0F, 1.0F};
+
+const Color kInk = Color::fromHex("#fff8e7");
+const Color kGold = Color::fromHex("#ffd166");
+const Color kDim = Color::fromHex("#00000099");
+const Color kWindow = Color::fromHex("#3b2a1eee");
+const Color kNone = Color::clear();
+
+// Builds widgets under a parent, each laid out on the reference canvas. Every button press
+// also plays the click, so the sound switch is heard at once.
+class UiBuilder {
+ public:
+  explicit UiBuilder(AudioSource* click) : click_(click) {}
+
+  static SceneObject& widget(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
+    SceneObject& o = parent.createChild(std::move(name));
+    o.add<RectLayout>().place(anchor, position, size);
+    return o;
+  }
+
+  // A full-screen panel; its background takes the taps that miss its widgets, so nothing
+  // under it can be pressed.
+  static SceneObject& panel(SceneObject& parent, std::string name, std::string sprite, Color tint, bool shown) {
+    SceneObject& o = parent.createChild(std::move(name));
+    o.add<RectLayout>().stretch();
+    Image& img = o.add<Image>();
+    img.sprite = std::move(sprite);
+    img.color = tint;
+    img.blocksPointer = true;
+    o.setActive(shown);
+    return o;
+  }
+
+  // A framed box inside a panel.
+  static SceneObject& window(SceneObject& parent, std::string name, Vec2 size) {
+    SceneObject& o = widget(parent, std::move(name), kCenter, {0, 0}, size);
+    Image& img = o.add<Image>();
+    img.sprite = "window";
+    img.color = kWindow;
+    return o;
+  }
+
+  static Text& label(SceneObject& parent, std::string name, std::string text, Vec2 anchor, Vec2 position, Vec2 size,
+                     Color color = kInk) {
+    Text& t = widget(parent, std::move(name), anchor, position, size).add<Text>();
+    t.text = std::move(text);
+    t.color = color;
+    return t;
+  }
+
+  static Image& image(SceneObject& parent, std::string name, std::string sprite, Vec2 anchor, Vec2 position,
+                      Vec2 size) {
+    Image& img = widget(parent, std::move(name), anchor, position, size).add<Image>();
+    img.sprite = std::move(sprite);
+    return img;
+  }
+
+  // A button with its caption as child 0 (an empty caption leaves the button an icon).
+  Button& button(SceneObject& parent, std::string name, const std::string& caption, Vec2 anchor, Vec2 position,
+                 Vec2 size, std::function<void()> action, std::string sprite = "button") {
+    SceneObject& o = widget(parent, std::move(name), anchor, position, size);
+    o.add<Image>().sprite = std::move(sprite);
+    Button& b = o.add<Button>();
+    b.onClick = [click = click_, action = std::move(action)] {
+      if (click) click->play();
+      action();
+    };
+    if (!caption.empty()) {
+      Text& t = o.createChild("Label").add<Text>();
+      t.text = caption;
+      t.color = kInk;
+      t.object().add<RectLayout>().stretch();
+    }
+    return b;
+  }
+
+ private:
+  AudioSource* click_;
+};
+
+MeshRef share(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
+
+// The paddock the garage horse stands in; made once per process like the race meshes.
+struct PaddockMeshes {
+  MeshRef ground, fence, hurdle;
+};
+const PaddockMeshes& paddockMeshes() {
+  static const PaddockMeshes meshes{share(planeMesh(80.0F, 8.0F)),
+                                    share(boxMesh({14.0F, 0.15F, 0.15F}, {0, 1.1F, 0}, "rail")),
+                                    share(hurdleMesh(3.0F, 1.0F))};
+  return meshes;
+}
+
+void addProp(SceneObject& parent, std::string name, const MeshRef& mesh, const MaterialRef& material,
+             Vec3 position, float yawDegrees = 0.0F) {
+  SceneObject& o = parent.createChild(std::move(name));
+  o.transform().setLocalPosition(position);
+  o.transform().setLocalRotation(angleAxis(yawDegrees, kUp));
+  o.add<Renderer>(RendererKind::Mesh, mesh, material);
+}
+
+SceneObject& camera(World& world, std::string name, Vec3 position, Vec3 target, float depth, bool shown) {
+  SceneObject& o = world.createObject(std::move(name));
+  o.transform().setPosition(position);
+  o.transform().setRotation(lookRotation(target - position, kUp));
+  Camera& cam = o.add<Camera>();
+  cam.depth = depth;
+  cam.fieldOfView = 50.0F;
+  cam.clearColor = Color::fromHex("#87ceeb");
+  o.setActive(shown);
+  return o;
+}
+
+AudioSource& music(World& world, std::string name, bool playing) {
+  AudioSource& source = world.createObject(std::move(name)).add<AudioSource>();
+  source.clip = menuMusicClip();
+  source.loop = true;
+  source.playOnAwake = playing;
+  return source;
+}
+
+// The main menu: title, the race and garage buttons, settings, the store pages, quit, and
+// the carousel of riding tips.
+void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAround*& carouselOut) {
+  MenuManager* mm = &m;
+  m.MainmenuPanel = &UiBuilder::panel(canvas, "MainmenuPanel", "menu_background", kNone, true);
+  SceneObject& p = *m.MainmenuPanel;
+  UiBuilder::label(p, "Title", "Gallop", kTop, {0, -70}, {640, 170}, kGold);
+  UiBuilder::label(p, "Subtitle", "Jump the hurdles, beat the field", kTop, {0, -240}, {900, 60});
+
+  ui.button(p, "Start", "Start", kCenter, {-360, 60}, {480, 130}, [mm] { mm->MenuFunc("Start"); });
+  ui.button(p, "Gerage", "Garage", kCenter, {-360, -100}, {480, 110}, [mm] { mm->MenuFunc("Gerage"); });
+  ui.button(p, "Setting", "Settings", kCenter, {-360, -240}, {480, 110}, [mm] {
+    mm->MenuFunc("Setting");
+    mm->settingOn();
+  });
+  ui.button(p, "Rate", "Rate", kBottom, {-420, 60}, {360, 100}, [mm] { mm->MenuFunc("Rate"); });
+  ui.button(p, "More", "More games", kBottom, {0, 60}, {360, 100}, [mm] { mm->MenuFunc("More"); });
+  ui.button(p, "Privacy", "Privacy", kBottom, {420, 60}, {360, 100}, [mm] { mm->MenuFunc("Privacy"); });
+  ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->MenuFunc("Quit"); });
+
+  // Three tip cards, one shown at a time.
+  SceneObject& carousel = UiBuilder::widget(p, "Carousel", kCenter, {420, -90}, {720, 420});
+  carousel.add<Image>().sprite = "card_frame";
+  MoveAround& move = carousel.add<MoveAround>();
+  carouselOut = &move;
+  struct Tip {
+    const char* name;
+    const char* title;
+    const char* line;
+  };
+  const Tip tips[] = {
+      {"Car1", "Steer", "Tilt the phone or hold the arrow buttons to keep to the track."},
+      {"Car2", "Sprint", "Hold Sprint to gallop faster while your stamina lasts. Apples refill it."},
+      {"Car3", "Jump", "Tap Jump just before a hurdle. Knocked hurdles do not count."},
+  };
+  SceneObject* cards[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& card = carousel.createChild(tips[i].name);
+    card.add<RectLayout>().stretch(20.0F);
+    UiBuilder::label(card, "Title", tips[i].title, kTop, {0, -30}, {560, 90}, kGold);
+    UiBuilder::label(card, "Line", tips[i].line, kCenter, {0, -40}, {560, 200});
+    card.setActive(i == 0);
+    cards[i] = &card;
+  }
+  move.Car1 = cards[0];
+  move.Car2 = cards[1];
+  move.Car3 = cards[2];
+  MoveAround* mv = &move;
+  // The left arrow turns toward the third card, the right arrow back toward the first.
+  move.LeftArrow = &ui.button(carousel, "LeftArrow", "<", kLeft, {-60, 0}, {100, 140}, [mv] { mv->arrowleft(); },
+                              "arrow_left")
+                        .object();
+  move.RightArrow = &ui.button(carousel, "RightArrow", ">", kRight, {60, 0}, {100, 140}, [mv] { mv->arrowright(); },
+                               "arrow_right")
+                         .object();
+  move.RightArrow->setActive(false);  // the first card has nothing to its right
+}
+
+// The settings: the sound switch (every effect) and the music switch, each an icon button
+// whose sprite MenuManager sets, with its name beside it.
+void buildSettings(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
+  MenuManager* mm = &m;
+  m.settingPanel = &UiBuilder::panel(canvas, "settingPanel", "dim", kDim, false);
+  SceneObject& w = UiBuilder::window(*m.settingPanel, "Window", {900, 620});
+  UiBuilder::label(w, "Title", "Settings", kTop, {0, -40}, {700, 100}, kGold);
+  m.soundSP = {"SoundOff", "SoundOn"};
+  m.MusicSp = {"MusicOff", "MusicOn"};
+  m.soundBtn = &ui.button(w, "Sound", "", kCenter, {-160, 70}, {140, 140}, [mm] { mm->SoundONOff(); }, "SoundOn")
+                    .object();
+  UiBuilder::label(w, "SoundLabel", "Sound", kCenter, {110, 70}, {300, 100});
+  m.soundBtn2 = &ui.button(w, "Music", "", kCenter, {-160, -90}, {140, 140}, [mm] { mm->musicONOFF(); }, "MusicOn")
+                     .object();
+  UiBuilder::label(w, "MusicLabel", "Music", kCenter, {110, -90}, {300, 100});
+  ui.button(w, "Close", "Close", kBottom, {0, 40}, {320, 100}, [mm] {
+    mm->BackFunc();
+    mm->settingOff();
+  });
+}
+
+void buildQuit(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
+  MenuManager* mm = &m;
+  m.quitPanel = &UiBuilder::panel(canvas, "quitPanel", "dim", kDim, false);
+  SceneObject& w = UiBuilder::window(*m.quitPanel, "Window", {900, 460});
+  UiBuilder::label(w, "Question", "Leave the stables and quit Gallop?", kTop, {0, -60}, {800, 160});
+  ui.button(w, "Yes", "Yes", kBottom, {-200, 50}, {300, 110}, [mm] { mm->MenuFunc("Yes"); });
+  ui.button(w, "No", "No", kBottom, {200, 50}, {300, 110}, [mm] { mm->BackFunc(); });
+}
+
+// The garage: the horse stands in the 3D paddock behind a see-through panel; its card names
+// it and carries its price.
+void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::vector<GarageHorse>& horses) {
+  MenuManager* mm = &m;
+  m.geragePanel = &UiBuilder::panel(canvas, "geragePanel", "garage_overlay", kNone, false);
+  SceneObject& p = *m.geragePanel;
+  UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -50}, {640, 110}, kGold);
+  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); });
+  ui.button(p, "Prev", "<", kLeft, {60, 60}, {140, 180}, [mm] { mm->MenuFunc("Prev"); }, "arrow_left");
+  ui.button(p, "Next", ">", kRight, {-60, 60}, {140, 180}, [mm] { mm->MenuFunc("Next"); }, "arrow_right");
+
+  for (std::size_t i = 0; i < horses.size(); ++i) {
+    const std::string n = std::to_string(i);
+    SceneObject& card = UiBuilder::widget(p, "HorseDetails" + n, kBottom, {0, 190}, {900, 280});
+    card.add<Image>().sprite = "card_frame";
+    UiBuilder::label(card, "Name", horses[i].name, kTop, {0, -20}, {800, 80}, kGold);
+    UiBuilder::label(card, "Line", horses[i].line, kCenter, {0, -10}, {820, 80});
+    // The price sits on the card, so only the shown horse's price is up.
+    Text& price = UiBuilder::label(card, "HorsePrice" + n,
+                                   i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {0, 20},
+                                   {300, 60}, kGold);
+    UiBuilder::image(price.object(), "Coin", "coin", kLeft, {-70, 0}, {56, 56});
+    card.setActive(false);
+    m.horseDetails.push_back(&card);
+    m.horsePrices.push_back(&price.object());
+    m.horseMat.push_back(horses[i].skin);
+  }
+
+  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("Buy"); }).object();
+  m.buyBtn->setActive(false);  // the first horse shows first, and it is always owned
+  m.selectBtn =
+      &ui.button(p, "SelectHorse", "Select", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("SelectHorse"); })
+           .object();
+
+  // Drawn last in the garage so it shows over the card; it takes no taps.
+  SceneObject& notice = UiBuilder::widget(p, "NotEnoughCoins", kCenter, {0, 120}, {820, 160});
+  Image& bg = notice.add<Image>();
+  bg.sprite = "notice";
+  bg.color = kWindow;
+  UiBuilder::label(notice, "Text", "Not enough coins! Win races or watch a video for +500.", kCenter, {0, 0},
+                   {780, 140});
+  notice.setActive(false);
+  m.necc = &notice;
+}
+
+// The level list: twenty buttons in a scroll view, five to a row. Child 0 of a button is its
+// number, child 1 the lock, child 2 the marker of the newest or chosen level.
+void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
+  MenuManager* mm = &m;
+  m.levelPanel = &UiBuilder::panel(canvas, "levelPanel", "level_background", kDim, false);
+  SceneObject& p = *m.levelPanel;
+  UiBuilder::label(p, "Title", "Select a level", kTop, {0, -50}, {640, 110}, kGold);
+  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); });
+
+  SceneObject& view = UiBuilder::widget(p, "LevelScroll", kCenter, {0, -50}, {1420, 780});
+  view.add<Image>().sprite = "scroll_view";
+  SceneObject& viewport = view.createChild("Viewport");
+  viewport.add<RectLayout>().stretch(20.0F);
+  m.levels = &viewport.createChild("Levels");
+  m.levels->add<RectLayout>().stretch();
+  for (int level = 1; level <= kLevelCount; ++level) {
+    const int col = (level - 1) % 5;
+    const int row = (level - 1) / 5;
+    Button& b = ui.button(*m.levels, "Level" + std::to_string(level), "", kCenter,
+                          {-520.0F + 260.0F * static_cast<float>(col), 270.0F - 180.0F * static_cast<float>(row)},
+                          {210, 150}, [mm, level] { mm->Level_No(level); }, "level_button");
+    b.interactable = false;  // LevelsUnlock opens the levels up to the player's progress
+    SceneObject& o = b.object();
+    UiBuilder::label(o, "Number", std::to_string(level), kCenter, {0, 0}, {200, 140});
+    UiBuilder::image(o, "Lock", "lock", kCenter, {0, 0}, {90, 90});
+    UiBuilder::image(o, "Marker", "marker", kBottom, {0, -10}, {180, 24}).object().setActive(false);
+  }
+  SceneObject& bar = UiBuilder::widget(view, "Scrollbar", kRight, {-10, 0}, {30, 740});
+  bar.add<Image>().sprite = "scrollbar";
+  m.LevelSlider = &bar.add<Scrollbar>();
+}
+
+// The chosen level's goals, each value beside its caption; LevelDetails fills the values.
+LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, Button*& start) {
+  MenuManager* mm = &m;
+  m.leveldetails = &UiBuilder::panel(canvas, "leveldetails", "dim", kDim, false);
+  LevelDetails& details = m.leveldetails->add<LevelDetails>();
+  SceneObject& w = UiBuilder::window(*m.leveldetails, "Window", {1000, 820});
+  UiBuilder::label(w, "Title", "Race details", kTop, {0, -30}, {800, 100}, kGold);
+  struct Row {
+    const char* caption;
+    Text** field;
+  };
+  const Row rows[] = {{"Level", &details.level},
+                      {"Rank", &details.rank},
+                      {"Hurdles", &details.barriers},
+                      {"Opponents", &details.opponent},
+                      {"Laps", &details.laps}};
+  float y = 220.0F;
+  for (const Row& row : rows) {
+    UiBuilder::label(w, std::string(row.caption) + "Caption", row.caption, kCenter, {-170, y}, {420, 90});
+    *row.field = &UiBuilder::label(w, row.caption, "-", kCenter, {230, y}, {240, 90}, kGold);
+    y -= 100.0F;
+  }
+  start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, [mm] { mm->levelstart(); });
+  ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, [mm] { mm->BackFunc(); });
+  return details;
+}
+
+void buildLoading(SceneObject& canvas, MenuManager& m) {
+  m.loadingPanel = &UiBuilder::panel(canvas, "loadingPanel", "loading_background", Color::fromHex("#1d140e"), false);
+  UiBuilder::label(*m.loadingPanel, "Text", "Loading...", kCenter, {0, 40}, {900, 140}, kGold);
+  UiBuilder::label(*m.loadingPanel, "Tip", "Clear your hurdles and finish within the target rank.", kCenter,
+                   {0, -100}, {1400, 80});
+}
+
+// The coins and the rewarded-video button stay up over the menu, garage and level list, so the
+// balance is in sight when buying a horse.
+void buildCoinBar(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
+  MenuManager* mm = &m;
+  SceneObject& bar = UiBuilder::widget(canvas, "CoinBar", kTopRight, {-40, -40}, {600, 100});
+  UiBuilder::image(bar, "Coin", "coin", kLeft, {10, 0}, {80, 80});
+  m.cointext = &UiBuilder::label(bar, "Coins", "0", kLeft, {100, 0}, {260, 90}, kGold);
+  ui.button(bar, "Reward", "+500", kRight, {0, 0}, {220, 100}, [mm] { mm->Reward(); }, "video_button");
+}
+
+}  // namespace
+
+std::vector<GarageHorse> garageHorses() {
+  const auto& skins = raceAssets().horseSkins;
+  const char* names[] = {"Chestnut", "Midnight", "Palomino", "Dapple Grey"};
+  const char* lines[] = {
+      "A steady chestnut with a big heart; never refuses a hurdle.",
+      "Black as night and quick off the line.",
+      "A golden sprinter who loves the long straights.",
+      "The wise old grey: calm in a crowded field.",
+  };
+  std::vector<GarageHorse> horses;
+  for (std::size_t i = 0; i < skins.size() && i < 4; ++i) horses.push_back({skins[i], names[i], lines[i]});
+  return horses;
+}
+
+MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& horses) {
+  MenuSceneParts parts;
+  SceneObject& root = world.createObject("MenuManager");
+  MenuManager& m = root.add<MenuManager>();
+  parts.menu = &m;
+
+  // The paddock: ground, a rail and a hurdle behind the garage horse.
+  const RaceAssets& assets = raceAssets();
+  const PaddockMeshes& meshes = paddockMeshes();
+  SceneObject& paddock = world.createObject("Paddock");
+  addProp(paddock, "Ground", meshes.ground, assets.sidetrack1, {0, 0, 0});
+  addProp(paddock, "Rail", meshes.fence, assets.fence, {0, 0, 6});
+  addProp(paddock, "Hurdle", meshes.hurdle, assets.hurdle, {-4, 0, 3}, 20.0F);
+
+  // The garage horse, side on to the garage camera; its skinned body is a child.
+  m.playerHorse = &world.createObject("GarageHorse");
+  m.playerHorse->transform().setRotation(angleAxis(90.0F, kUp));
+  SceneObject& body = m.playerHorse->createChild("Body");
+  parts.horseSkin = &body.add<Renderer>(RendererKind::Skinned, assets.horse,
+                                        horses.empty() ? MaterialRef{} : horses.front().skin);
+
+  // The menu camera takes in the paddock; the garage camera comes close to the horse.
+  m.menucam = &camera(world, "MenuCamera", {7.0F, 3.2F, -10.0F}, {0.0F, 1.0F, 1.0F}, 0.0F, true);
+  m.geragecam = &camera(world, "GarageCamera", {0.0F, 1.5F, -5.2F}, {0.0F, 1.1F, 0.0F}, 1.0F, false);
+
+  m.MainMenusound = &music(world, "MainMenusound", true);
+  // The second track has no tune of its own yet; it stays quiet but follows the music switch.
+  m.MainMenusound2 = &music(world, "MainMenusound2", false);
+
+  AudioSource& click = world.createObject("ButtonClick").add<AudioSource>();
+  click.clip = clickClip();
+
+  SceneObject& canvas = world.createObject("Canvas");
+  canvas.add<UiCanvas>();
+  UiBuilder ui(&click);
+  // Scene order is drawing order: the coin bar over the full-screen panels, the dimmed
+  // windows over the coin bar, and the loading screen over everything.
+  buildMainMenu(ui, canvas, m, parts.carousel);
+  buildGarage(ui, canvas, m, horses);
+  buildLevelList(ui, canvas, m);
+  buildCoinBar(ui, canvas, m);
+  buildSettings(ui, canvas, m);
+  buildQuit(ui, canvas, m);
+  parts.details = &buildDetails(ui, canvas, m, parts.startButton);
+  buildLoading(canvas, m);
+  return parts;
+}
+
+void buildMenuScene(World& world, const GameContent& /*content*/) { buildMenuScene(world, garageHorses()); }
+
+}  // namespace gallop
