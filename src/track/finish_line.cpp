@@ -119,12 +119,18 @@ void LapsComp::onTriggerEnter(Collider& other) {
   SceneObject& racer = other.object();
   const std::string& tag = racer.tag();
   std::int32_t* counter = nullptr;
-  if (tag == "Player") counter = &counterLaps;
-  else if (tag == "Opponent1") counter = &counterLaps1;
-  else if (tag == "Opponent2") counter = &counterLaps2;
-  else if (tag == "Opponent3") counter = &counterLaps3;
-  else if (tag == "Opponent4") counter = &counterLaps4;
-  else if (tag == "Opponent5") counter = &counterLaps5;
+  if (tag == "Player")
+    counter = &counterLaps;
+  else if (tag == "Opponent1")
+    counter = &counterLaps1;
+  else if (tag == "Opponent2")
+    counter = &counterLaps2;
+  else if (tag == "Opponent3")
+    counter = &counterLaps3;
+  else if (tag == "Opponent4")
+    counter = &counterLaps4;
+  else if (tag == "Opponent5")
+    counter = &counterLaps5;
   if (!counter) return;
   const bool isPlayer = counter == &counterLaps;
 

@@ -14,8 +14,8 @@ namespace {
 // The waypoint mover carries the horse along X and Z; a scene that froze those axes would
 // pin it in place.
 void freeXZ(RigidBody& body) {
-  body.setConstraints(body.constraints() & ~(RigidbodyConstraints::FreezePositionX |
-                                             RigidbodyConstraints::FreezePositionZ));
+  body.setConstraints(body.constraints() &
+                      ~(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ));
 }
 
 bool isJumpMarker(const Collider& other) { return other.object().compareTag("cube"); }

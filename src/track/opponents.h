@@ -11,11 +11,11 @@ class RigidBody;
 
 class HorseAi : public Component {
  public:
-  Animator* horse = nullptr;    // the animator of `Horse`, taken at start
-  SceneObject* Horse = nullptr;  // the opponent's object: animator, body, waypoint mover
+  Animator* horse = nullptr;             // the animator of `Horse`, taken at start
+  SceneObject* Horse = nullptr;          // the opponent's object: animator, body, waypoint mover
   inline static bool Walkcheck = false;  // cleared by every start; nothing reads it
-  RigidBody* RGD = nullptr;     // the body of `Horse`, taken at start
-  bool check = false;           // jump flag: set by a jump marker, cleared by routine j
+  RigidBody* RGD = nullptr;              // the body of `Horse`, taken at start
+  bool check = false;                    // jump flag: set by a jump marker, cleared by routine j
 
   // How long a jump marker keeps the jump animation up.
   static constexpr double kJumpSeconds = 0.5;
@@ -42,8 +42,8 @@ class Horse3 : public Component {
   inline static bool Walkcheck = false;
   RigidBody* RGD = nullptr;
   bool check = false;
-  float t = 0.0F;      // seconds into the current sprint cycle
-  bool r = false;      // long sprint cycle
+  float t = 0.0F;  // seconds into the current sprint cycle
+  bool r = false;  // long sprint cycle
   Transform* PlayerHorse = nullptr;
   float distance = 0.0F;  // to PlayerHorse, refreshed every frame
 

@@ -18,9 +18,7 @@ Material* scrolledMaterial(Renderer* rend, Log& log, const char* who) {
   return m;
 }
 
-Vec2 scrollOffset(const Time& time, float speed) {
-  return {static_cast<float>(time.time()) * speed, 0.0F};
-}
+Vec2 scrollOffset(const Time& time, float speed) { return {static_cast<float>(time.time()) * speed, 0.0F}; }
 
 }  // namespace
 

@@ -17,8 +17,8 @@ class Waypoint : public Component {
   Vec3 Target{0.0F};
   Vec3 MoveDirection{0.0F};
   Vec3 Velocity{0.0F};
-  bool doPatrol = true;   // after the last waypoint, start again from the first
-  bool ischeck = false;   // start each frame from the body's own velocity
+  bool doPatrol = true;  // after the last waypoint, start again from the first
+  bool ischeck = false;  // start each frame from the body's own velocity
 
   // Closer than this to a waypoint moves on to the next one.
   static constexpr float kReachDistance = 1.0F;

@@ -48,15 +48,13 @@ class TrackWorld {
   World& world() { return world_; }
   Log& log() { return world_.log(); }
 
-  SceneObject& object(std::string name, std::string tag = "Untagged",
-                      SceneObject* parent = nullptr);
+  SceneObject& object(std::string name, std::string tag = "Untagged", SceneObject* parent = nullptr);
 
   // A racer: a unit box on a body, parked far from everything else. Kinematic racers are
   // placed by their transform; dynamic ones (no gravity) also touch static colliders.
   SceneObject& racer(std::string name, std::string tag, bool kinematic = true);
   // A static trigger box, 4 units wide.
-  SceneObject& volume(std::string name, Vec3 at, std::string tag = "Untagged",
-                      SceneObject* parent = nullptr);
+  SceneObject& volume(std::string name, Vec3 at, std::string tag = "Untagged", SceneObject* parent = nullptr);
   // A static solid box, 2 units wide.
   SceneObject& block(std::string name, Vec3 at, std::string tag);
 

@@ -125,7 +125,7 @@ TEST(LapsComp, LevelsWithoutAnEntryAreReportedOnceAndIgnored) {
     const char* totalLaps;  // what the start writes into the label ("-": nothing)
   };
   const Case cases[] = {
-      {5, {2, 2}, {0, 0}, "-"},      // below the first lap level
+      {5, {2, 2}, {0, 0}, "-"},  // below the first lap level
       {10, {2}, {0}, "-"},
       {13, {2, 2}, {0, 0, 0}, "-"},  // lap counts stop short
       {12, {1, 1}, {0}, "1"},        // place targets stop short: the player cannot be decided
@@ -206,18 +206,15 @@ TEST(trigCube, RankAndHurdleTargets) {
     const char* logLine;  // nullptr: no "curent : " line
   };
   const Case cases[] = {
-      {5, 3, 3, 4, 4, "complete", 0, nullptr},
-      {5, 3, 3, 4, 3, "fail", 1, nullptr},
-      {5, 3, 1, 0, 0, "complete", 0, nullptr},
-      {5, 2, 3, 4, 4, "fail", 2, "curent : 4"},
-      {5, 2, 3, 4, 0, "fail", 2, "curent : 4"},  // the rank test comes first
+      {5, 3, 3, 4, 4, "complete", 0, nullptr},      {5, 3, 3, 4, 3, "fail", 1, nullptr},
+      {5, 3, 1, 0, 0, "complete", 0, nullptr},      {5, 2, 3, 4, 4, "fail", 2, "curent : 4"},
+      {5, 2, 3, 4, 0, "fail", 2, "curent : 4"},      // the rank test comes first
       {1, 2, 3, 4, 4, "complete", 0, "curent : 0"},  // level 1: only the hurdles count
-      {1, 2, 3, 4, 3, "fail", 1, "curent : 0"},
-      {1, 0, 1, 0, 0, "complete", 0, "curent : 0"},
+      {1, 2, 3, 4, 3, "fail", 1, "curent : 0"},     {1, 0, 1, 0, 0, "complete", 0, "curent : 0"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "level " << c.level << ", rank " << c.rank << ", place "
-                                    << c.place << ", hurdles " << c.cleared << "/" << c.barriers);
+    SCOPED_TRACE(testing::Message() << "level " << c.level << ", rank " << c.rank << ", place " << c.place
+                                    << ", hurdles " << c.cleared << "/" << c.barriers);
     SingleLine f(c.level, c.rank, c.barriers, c.cleared);
     f.arriveAfter(c.place - 1);
     EXPECT_EQ(f.w.decisions(), Strings{c.decision});

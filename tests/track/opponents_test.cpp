@@ -5,8 +5,8 @@
 #include "content/opponent_graph.h"
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
-#include "track/waypoint.h"
 #include "support/track_fixture.h"
+#include "track/waypoint.h"
 
 namespace gallop {
 namespace {
@@ -216,10 +216,14 @@ TEST(Horse3, SprintWindowEdges) {
   };
   constexpr float kStep = 1.0F / 64.0F;
   const Case cases[] = {
-      {false, 6.0F - 2 * kStep, false, 6.0F - kStep}, {false, 6.0F - kStep, true, 6.0F},
-      {false, 8.0F - kStep, true, 8.0F},              {false, 8.0F, false, 0.0F},
-      {true, 10.0F - kStep, true, 10.0F},             {true, 13.0F - kStep, true, 13.0F},
-      {true, 13.0F, false, 0.0F},                     {true, 8.0F, false, 8.0F + kStep},
+      {false, 6.0F - 2 * kStep, false, 6.0F - kStep},
+      {false, 6.0F - kStep, true, 6.0F},
+      {false, 8.0F - kStep, true, 8.0F},
+      {false, 8.0F, false, 0.0F},
+      {true, 10.0F - kStep, true, 10.0F},
+      {true, 13.0F - kStep, true, 13.0F},
+      {true, 13.0F, false, 0.0F},
+      {true, 8.0F, false, 8.0F + kStep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "r " << c.r << ", t " << c.tBefore);
