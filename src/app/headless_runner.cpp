@@ -8,6 +8,7 @@
 #include "app/inspector.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
+#include "platform/ui.h"
 #include "race/fades.h"
 #include "race/race_controller.h"
 
@@ -239,18 +240,33 @@ int HeadlessRunner::runScript(const std::vector<ScriptCommand>& commands) {
 
 namespace gallop {
 
-int HeadlessRunner::autoplay(int level, AutopilotMode mode) {
+void HeadlessRunner::printResults() {
+  const GController* g = GController::gc.get();
+  if (!g) return;
+  const bool failed = g->failPanel && g->failPanel->live();
+  const auto& names = failed ? g->oppFailName : g->compitatorsName;
+  const auto& times = failed ? g->failTime : g->compitatorsTime;
+  out_ << "Level " << MenuManager::currentLevel << (failed ? " failed" : " completed");
+  if (failed && g->reason) out_ << ": " << g->reason->text;
+  out_ << "\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string name = names[i] ? names[i]->text : "";
+    const std::string time = i < times.size() && times[i] ? times[i]->text : "";
+    out_ << "  " << (i + 1) << ". " << name << "  " << time << "\n";
+  }
+  out_ << std::flush;
+}
+
+int HeadlessRunner::autoplay(int first, int last, AutopilotMode mode, bool printTables) {
   setAutopilot(mode);
   if (!until([&] { return sceneReady("menu"); }, 60.0)) {
     failure_ = "autoplay: the menu did not appear";
     return 1;
   }
   if (!MenuManager::mManager) {
-    failure_ = "autoplay: the menu scene has no menu controller yet";
+    failure_ = "autoplay: the menu scene has no menu controller";
     return 1;
   }
-  const int first = level == 0 ? 1 : level;
-  const int last = level == 0 ? 20 : level;
   for (int n = first; n <= last; ++n) {
     MenuManager* m = MenuManager::mManager.get();
     if (!m) return 1;
@@ -263,18 +279,23 @@ int HeadlessRunner::autoplay(int level, AutopilotMode mode) {
     m->Level_No(n);
     frame();
     m->levelstart();
-    if (!until([&] { return sceneReady("race"); }, 30.0) || !until([&] { return raceEnded(); }, 600.0)) {
+    if (!until([&] { return sceneReady("race"); }, 30.0) || !until([&] { return raceEnded(); }, 900.0)) {
       failure_ = "autoplay: level " + std::to_string(n) + " did not finish";
-      return 1;
+      return outOfTime() ? 0 : 1;
     }
-    dump();
     GController* g = GController::gc.get();
     if (g && g->rateusPanel && g->rateusPanel->live()) {
+      // The rating request: answered the way most players do, by closing it.
       g->Button_String(std::string_view("RateUsClose"));
       frame();
     }
-    if (g && g->failPanel && g->failPanel->live()) return 0;
+    if (printTables) printResults();
+    if (!g || (g->failPanel && g->failPanel->live())) return 0;
     if (n < last) {
+      // Let the stars show, as a player would watch them, then go on.
+      until([] { return false; }, 3.0);
+      g = GController::gc.get();
+      if (!g) return 1;
       g->Button_String(std::string_view("Next"));
       if (!until([&] { return sceneReady("menu"); }, 30.0)) return 1;
     }

@@ -28,8 +28,10 @@ class HeadlessRunner {
   // Exit status: 0 done, 1 a command failed (an until- ran out of time, a command found no
   // target), 2 a bad script.
   int runScript(const std::vector<ScriptCommand>& commands);
-  // Plays a level (or, with level 0, the campaign 1…20) through the real menus.
-  int autoplay(int level, AutopilotMode mode);
+  // Plays levels `first` … `last` in turn through the real menus, stopping at a failure.
+  int autoplay(int first, int last, AutopilotMode mode, bool printTables = false);
+  // The results table on screen, as text.
+  void printResults();
 
   void setMaxSeconds(double s) { maxSeconds_ = s; }
   void setAutopilot(AutopilotMode mode);

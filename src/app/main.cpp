@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     std::cerr << "gallop: the window front end is not part of this build yet; use --headless\n";
     return 2;
   }
-  if (autoplay && level == 0 && !campaign) campaign = !demo;
+  if (demo && !noDisplay) std::cout << "(no window front end in this build: running the headless demo)\n";
+  if (autoplay && level == 0) campaign = true;
 
   std::vector<ScriptCommand> commands;
   if (!scriptFile.empty()) {
@@ -90,12 +91,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   HeadlessRunner runner(*session, std::cout);
-  runner.setMaxSeconds(demo ? 20.0 : maxSeconds);
+  runner.setMaxSeconds(maxSeconds);
   session->begin();
-  (void)noDisplay;
   int rc = 0;
   if (!commands.empty()) rc = runner.runScript(commands);
-  if (rc == 0 && (autoplay || demo)) rc = runner.autoplay(campaign ? 0 : (demo ? 1 : level), AutopilotMode::On);
+  if (rc == 0 && demo) rc = runner.autoplay(1, 3, AutopilotMode::On, true);
+  if (rc == 0 && autoplay) {
+    rc = campaign ? runner.autoplay(1, 20, AutopilotMode::On, true) : runner.autoplay(level, level, AutopilotMode::On, true);
+  }
   if (rc == 0 && commands.empty() && !autoplay && !demo) {
     // Nothing to do but run: until the game quits or the time is up.
     runner.until([&] { return session->world().app().quitRequested(); }, maxSeconds > 0 ? maxSeconds : 1e9);

@@ -17,19 +17,7 @@ void buildAdService(World& w) {
   const AdsEnvironment* env = w.service<AdsEnvironment>();
   auto& obj = w.createObject("AdsManager");
   auto& ads = obj.add<AdsManager>();
-  if (!env) return;
-  const AdServiceSettings& s = env->settings;
-  ads.BannerId = s.BannerId;
-  ads.RectBannerId = s.RectBannerId;
-  ads.adloRewardedVideo = s.adloRewardedVideo;
-  ads.InterstitialId = s.InterstitialId;
-  ads.ovraid = s.ovraid;
-  ads.OpenID = s.OpenID;
-  ads.istest = s.istest;
-  ads.topcenter = s.topcenter;
-  ads.topleft = s.topleft;
-  ads.topright = s.topright;
-  ads.versionNo = s.versionNo;
+  if (env) configureAdsManager(ads, env->settings);
 }
 
 Text& label(SceneObject& parent, const std::string& name, const std::string& text) {
