@@ -75,7 +75,8 @@ std::shared_ptr<const AnimatorGraph> buildHorseGraph() {
   base.state("IdlePick").tag("Idle").group("Idles").clip(stillClip("IdlePick", 0.1F, false));
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "Idle" + std::to_string(i);
-    base.state(name).tag("Idle").group("Idles").clip(stillClip(name, 1.5F + 0.25F * static_cast<float>(i), false));
+    base.state(name).tag("Idle").group("Idles").clip(
+        stillClip(name, 1.5F + 0.25F * static_cast<float>(i), false));
   }
   base.groupBehaviour<RandomIdles>("Idles");
   base.state("Sleep").tag("Sleep").clip(stillClip("Sleep", 3.0F, true));
@@ -83,7 +84,9 @@ std::shared_ptr<const AnimatorGraph> buildHorseGraph() {
   base.state("Locomotion").tag("Locomotion").clip(gallopClip());
   base.state("Jump").tag("Jump").clip(jumpClip()).behaviour<FallingBehavior>();
   base.state("Fall").tag("Fall").clip(stillClip("Fall", 1.2F, false)).behaviour<FallingBehavior>();
-  base.state("Recover").tag("Recover").clip(AnimClip{"Recover", 1.5F, false, rootForward(1.0F)})
+  base.state("Recover")
+      .tag("Recover")
+      .clip(AnimClip{"Recover", 1.5F, false, rootForward(1.0F)})
       .behaviour<FallingBehavior>();
   for (int i = 0; i < 3; ++i) {
     const std::string name = "Attack" + std::to_string(i);
@@ -108,7 +111,8 @@ std::shared_ptr<const AnimatorGraph> buildHorseGraph() {
   base.transition("Sleep", "IdleBlend").whenNot("Sleep").duration(0.3F);
 
   // Off at a gallop from any idle, and back when the speed drops.
-  for (const char* idle : {"IdleBlend", "IdleBlend2", "IdlePick", "Idle1", "Idle2", "Idle3", "Idle4", "Sleep"}) {
+  for (const char* idle :
+       {"IdleBlend", "IdleBlend2", "IdlePick", "Idle1", "Idle2", "Idle3", "Idle4", "Sleep"}) {
     base.transition(idle, "Locomotion").greater("Speed", kMoving).duration(0.2F);
   }
   base.transition("Locomotion", "IdleBlend").less("Speed", kMoving).duration(0.3F);
@@ -151,7 +155,9 @@ std::shared_ptr<const AnimatorGraph> buildRiderGraph() {
   mounted.state("Unmounted").tag("Unmounted").clip(stillClip("Stand", 1.0F, true));
   mounted.state("Mounting").tag("Mounting").clip(stillClip("Mounting", kRiderMountLength, false));
   mounted.state("OnHorse").tag("Mounted").clip(stillClip("OnHorse", 1.0F, true));
-  mounted.state("Unmounting").tag("Unmounting").clip(stillClip("Unmounting", kRiderUnmountLength, false))
+  mounted.state("Unmounting")
+      .tag("Unmounting")
+      .clip(stillClip("Unmounting", kRiderUnmountLength, false))
       .behaviour<RiderUnmountBehaviour>();
   mounted.defaultState("Unmounted");
   mounted.transition("Unmounted", "Mounting").when("Mount");

@@ -16,9 +16,9 @@ inline constexpr float kHorseRootSpeedPerSpeed = 3.0F;
 // 9 m/s and comes down under 20 m/s², peaking about 2 m up 0.45 s in and landing about
 // 0.9 s after take-off; at a gallop that is some 10 m of ground. A press that finds the
 // horse's nose 1.5 … 6 m before a 1 m hurdle carries a 2 m long horse over it.
-inline constexpr float kHorseJumpTakeOff = 9.0F;      // m/s upwards at take-off
-inline constexpr float kHorseJumpGravity = 20.0F;     // m/s² the arc comes down with
-inline constexpr float kHorseJumpLength = 0.9F;       // seconds of the jump clip
+inline constexpr float kHorseJumpTakeOff = 9.0F;   // m/s upwards at take-off
+inline constexpr float kHorseJumpGravity = 20.0F;  // m/s² the arc comes down with
+inline constexpr float kHorseJumpLength = 0.9F;    // seconds of the jump clip
 inline constexpr float kHorseJumpPeak = kHorseJumpTakeOff * kHorseJumpTakeOff / (2.0F * kHorseJumpGravity);
 
 // Seconds of the rider's getting on and off.

@@ -72,8 +72,8 @@ class HorseController : public Component {
 
   // ---- operations ----
   void start() override;
-  void update() override;        // frame step
-  void fixedUpdate() override;   // TurnAmount
+  void update() override;       // frame step
+  void fixedUpdate() override;  // TurnAmount
 
   void getButtons();
   void MovementSystem();

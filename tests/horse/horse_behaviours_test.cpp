@@ -158,7 +158,8 @@ TEST_F(FallingTest, FallingOutOfAJumpFreesTheBodyAndRecovers) {
   w.horse().falling = true;
   ASSERT_TRUE(until("Fall", 1.0));
   EXPECT_FALSE(w.anim().applyRootMotion());
-  EXPECT_EQ(w.body()->constraints(), RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+  EXPECT_EQ(w.body()->constraints(),
+            RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
 
   // Stays down while falling; the jump's exit left root motion off.
   w.runFor(2.0);
@@ -177,7 +178,8 @@ TEST_F(FallingTest, FallingOutOfAJumpFreesTheBodyAndRecovers) {
     drag = w.body()->drag();
   }
   EXPECT_GT(drag, 2.5F);
-  while (w.anim().currentState(0).isTag("Recover") && w.anim().currentState(0).normalizedTime < 0.55F) w.frame();
+  while (w.anim().currentState(0).isTag("Recover") && w.anim().currentState(0).normalizedTime < 0.55F)
+    w.frame();
   w.frame();
   EXPECT_TRUE(w.anim().applyRootMotion());  // from half-way on
 

@@ -46,8 +46,9 @@ TEST_P(StartStep, AppliesTheStoredSteeringChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tilt, StartStep,
-                         ::testing::Values(TiltCase{"Absent", std::nullopt, false}, TiltCase{"Zero", 0, false},
-                                           TiltCase{"One", 1, true}, TiltCase{"Other", 7, true}),
+                         ::testing::Values(TiltCase{"Absent", std::nullopt, false},
+                                           TiltCase{"Zero", 0, false}, TiltCase{"One", 1, true},
+                                           TiltCase{"Other", 7, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartStepTest, TakesItsPartsAndSetsUpTheBody) {
@@ -184,11 +185,15 @@ TEST(StaminaTest, SprintCostsOneOverWaitTimePerScaledSecond) {
   EXPECT_TRUE(w.race().isInvoking("delay_eff"));
   EXPECT_FALSE(w.race().isInvoking("delay_effoff"));
 
-  // Near-frozen time costs next to nothing.
+  // Near-frozen time costs next to nothing, and the horse barely turns.
   w.world().time().setTimeScale(GController::kFrozenScale);
+  w.input().setAxis("Horizontal1", 1.0F);
   const float frozen = w.stamina().fillAmount();
+  const float yaw = yawDegrees(w.horseObject());
   w.frame(600);
   EXPECT_NEAR(w.stamina().fillAmount(), frozen, 1e-5F);
+  EXPECT_NEAR(yawDegrees(w.horseObject()), yaw, 0.3F);  // at most one physics step
+  w.input().setAxis("Horizontal1", 0.0F);
 
   // Letting go: back to the gallop, the blur is stopped, the bar stays.
   w.world().time().setTimeScale(1.0);
@@ -221,7 +226,7 @@ TEST(StaminaTest, ALongFrameEmptiesALowBarWithoutGoingBelowZero) {
   w.begin();
   w.stamina().setFillAmount(0.01F);
   w.input().press("LeftShift");
-  w.frameOf(1.0);  // capped at a third of a second: a third of a hundredth of 30 s
+  w.frameOf(1.0);                // capped at a third of a second: a third of a hundredth of 30 s
   EXPECT_TRUE(w.horse().Shift);  // the bar was above zero when the frame began
   EXPECT_FLOAT_EQ(w.stamina().fillAmount(), 0.0F);
   w.frame();
@@ -370,12 +375,13 @@ TEST_P(Turning, TurnsAtRateTimesThreeDegreesPerSecond) {
   EXPECT_NEAR(yawDegrees(w.horseObject()) - before, c.degreesPerSecond, 1e-3F);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, Turning,
-    ::testing::Values(TurnCase{"FullRight", 5.0F, 1.0F, false, 15.0F}, TurnCase{"FullLeft", 5.0F, -1.0F, false, -15.0F},
-                      TurnCase{"HalfAtTen", 10.0F, 0.5F, false, 15.0F}, TurnCase{"Centred", 5.0F, 0.0F, false, 0.0F},
-                      TurnCase{"Swimming", 5.0F, 1.0F, true, 6.0F}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, Turning,
+                         ::testing::Values(TurnCase{"FullRight", 5.0F, 1.0F, false, 15.0F},
+                                           TurnCase{"FullLeft", 5.0F, -1.0F, false, -15.0F},
+                                           TurnCase{"HalfAtTen", 10.0F, 0.5F, false, 15.0F},
+                                           TurnCase{"Centred", 5.0F, 0.0F, false, 0.0F},
+                                           TurnCase{"Swimming", 5.0F, 1.0F, true, 6.0F}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TurningTest, APositiveAxisTurnsTowardTheRight) {
   HorseWorld w(still());

@@ -54,10 +54,10 @@ TEST(HorseGraphTest, TheParameterIdsAreTheGraphsOwn) {
   HorseWorld w;
   w.begin();
   const HashIDs& h = w.ids();
-  for (const int id : {h.jumpHash, h.speedHash, h.horizontalHash, h.shiftHash, h.galopingHash, h.trottingHash,
-                       h.deathHash, h.SwimHash, h.standHash, h.fowardHash, h.mountHash, h.mountSide,
-                       h.inclinationHash, h.fallingHash, h.fallingBackHash, h.sleepHash, h.attackHash, h.IntHash,
-                       h.FloatHash}) {
+  for (const int id :
+       {h.jumpHash, h.speedHash, h.horizontalHash, h.shiftHash, h.galopingHash, h.trottingHash, h.deathHash,
+        h.SwimHash, h.standHash, h.fowardHash, h.mountHash, h.mountSide, h.inclinationHash, h.fallingHash,
+        h.fallingBackHash, h.sleepHash, h.attackHash, h.IntHash, h.FloatHash}) {
     EXPECT_TRUE(w.anim().hasParameter(id)) << id;
   }
 }

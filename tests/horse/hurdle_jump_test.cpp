@@ -24,14 +24,16 @@ struct Hurdle {
     fall.setEnabled(false);  // the hurdle's fall animation, started when it is knocked over
 
     SceneObject& bodyObject = w.world().createObject("HurdleBody", &root);
-    bodyBox = &bodyObject.add<BoxCollider>(Vec3{6.0F, kHeight, kThickness}, Vec3{0.0F, kHeight * 0.5F, 0.0F}, true);
+    bodyBox =
+        &bodyObject.add<BoxCollider>(Vec3{6.0F, kHeight, kThickness}, Vec3{0.0F, kHeight * 0.5F, 0.0F}, true);
     body = &bodyObject.add<JumpingHence>();
     bodyNext = &w.world().createObject("NextHurdleMarker", &root);
     body->NextTrigger = bodyNext;
 
     SceneObject& clearObject = w.world().createObject("HurdleClear", &root);
     const float h = kClearTo - kClearFrom;
-    clearBox = &clearObject.add<BoxCollider>(Vec3{6.0F, h, 0.6F}, Vec3{0.0F, kClearFrom + h * 0.5F, 0.0F}, true);
+    clearBox =
+        &clearObject.add<BoxCollider>(Vec3{6.0F, h, 0.6F}, Vec3{0.0F, kClearFrom + h * 0.5F, 0.0F}, true);
     clear = &clearObject.add<JumpingHence1>();
     plusOne = &w.world().createObject("PlusOne", &root);
     plusOne->setActive(false);

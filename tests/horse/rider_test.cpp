@@ -136,7 +136,8 @@ TEST(MountedTest, ARiderWithoutTheMountedLayerIsReportedOnce) {
   w.frame(5);
   EXPECT_FALSE(w.horse().RiderAnimator);
   const auto errors = w.errors();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), "HorseController: the rider's animator has no layer \"Mounted\""),
+  EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                       "HorseController: the rider's animator has no layer \"Mounted\""),
             1);
 }
 

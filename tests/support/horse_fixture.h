@@ -30,7 +30,7 @@ class HorseWorld {
   struct Options {
     bool playerControlled = true;
     bool rootMotion = true;
-    bool physics = true;  // a physics world with a ground, and the horse's colliders
+    bool physics = true;                         // a physics world with a ground, and the horse's colliders
     std::shared_ptr<const AnimatorGraph> graph;  // none: the player horse's graph
   };
 
