@@ -13,6 +13,29 @@ RANK = {1: 1, 20: 1, **{n: 3 for n in (2, 3, 4)}, **{n: 2 for n in range(5, 11)}
         **{n: 3 for n in range(11, 18)}, 18: 2, 19: 2}
 
 
+# Opponent lanes: six slots across the 14 m road, the centre kept for the player's horse;
+# each level leaves one slot empty.
+LANES = [-5.5, -3.5, -1.75, 1.75, 3.5, 5.5]
+
+# The player's horse gallops at 11.1 m/s (a "Speed" of 3.7 at 3 m/s of root motion per unit)
+# and sprints at 18 m/s while its stamina lasts (30 s a bar, refilled by the pickups).
+# Opponents run at these multiples of the gallop, fastest first, measured along the centre
+# line (the race lays each lane out so that its length does not change the order). From
+# level 5 on, more opponents than the rank target allows outrun a horse that never sprints;
+# a horse that sprints whenever it can beats all of them but the target allows.
+GALLOP = 11.1
+PACE = {
+    **{n: [1.04, 1.00, 0.94, 0.88, 0.82] for n in (2, 3, 4)},
+    **{n: [p, p - 0.04, p - 0.10, p - 0.16, p - 0.22] for n, p in ((n, 1.10 + 0.02 * (n - 5)) for n in range(5, 11))},
+    **{n: [p, p - 0.03, p - 0.06, p - 0.12, p - 0.18] for n, p in ((n, 1.13 + 0.01 * (n - 11)) for n in range(11, 16))},
+    16: [1.14, 1.11, 1.08, 1.02, 0.96],
+    17: [1.14, 1.11, 1.08, 1.02, 0.96],
+    18: [1.16, 1.12, 1.04, 0.98, 0.92],
+    19: [1.16, 1.12, 1.04, 0.98, 0.92],
+    20: [1.15, 1.08, 1.02, 0.96, 0.90],
+}
+
+
 def fmt(v):
     return f"{v:.2f}".rstrip("0").rstrip(".") if "." in f"{v:.2f}" else f"{v}"
 
@@ -86,19 +109,23 @@ def main(out):
             lines.append("finish = 0.97")
         if n > 1:
             names = rnd.sample(NAMES, 5)
-            lanes = [-5.0, -2.5, 0.0, 2.5, 5.0]
-            rnd.shuffle(lanes)
-            base = 7.0 + 0.12 * n
+            order = list(range(5))
+            rnd.shuffle(order)
+            slots = [lane for i, lane in enumerate(LANES) if i != n % len(LANES)]
+            pace = PACE[n]
             for k in range(5):
                 driver = "Horse3" if k % 2 == 1 else "HorseAi"
-                speed = base + rnd.uniform(-0.6, 0.6) - 0.25 * k
+                # A touch of spread so no two opponents tie; the rank decides the order.
+                jitter = rnd.uniform(-0.6, 0.6) / 60.0
+                rank = (order[k] + n) % 5
+                speed = GALLOP * (pace[rank] + jitter)
                 lines.append("[[level.opponent]]")
                 lines.append(f'name = "{names[k]}"')
                 lines.append(f"speed = {speed:.2f}")
                 lines.append(f'driver = "{driver}"')
                 if driver == "Horse3":
                     lines.append(f"r = {'true' if k == 3 else 'false'}")
-                lines.append(f"lane = {lanes[k]:.1f}")
+                lines.append(f"lane = {slots[order[k]]:.2f}")
         lines.append("")
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))

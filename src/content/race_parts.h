@@ -47,6 +47,13 @@ struct StartPose {
 StartPose startPose(const LevelData& level, float lane);
 
 // ---- level set-up ----------------------------------------------------------------------
+// Hurdles stand kHurdleHeight tall across the whole road. A horse whose "IsHorse" collider
+// passes over the bar lower than that knocks the hurdle down; the clear volume above the bar
+// starts kHurdleClearFrom above the road, so that collider must stay below it at a gallop
+// and rise into it in a jump.
+inline constexpr float kHurdleHeight = 1.0F;
+inline constexpr float kHurdleClearFrom = 1.9F;
+
 struct LevelWiring {
   GController* controller = nullptr;  // the scene's race controller (hud labels, tutorials)
 };
@@ -55,7 +62,9 @@ struct LevelWiring {
 // "JumpingHence1" clear trigger each, plus an opponents' jump marker tagged "cube"), stamina
 // pickups, obstacles tagged "Obstacle", six progress markers, the finish volume (trigCube on
 // single-lap levels, LapsComp on lap levels) and, on level 1, the tutorial triggers.
-// Returns the level's object; `markers` receives the six progress markers.
+// Returns the level's object ("Level<N>"); `markers` receives the six progress markers.
+// The road's renderer is on "Track/Road" (GController.racetrack), the ground beside it on
+// "Track/Verge" (GController.sidetrack).
 SceneObject& buildLevelSetup(World& world, SceneObject& levelsParent, const LevelData& level,
                              const LevelWiring& wiring, std::vector<SceneObject*>* markers = nullptr);
 
