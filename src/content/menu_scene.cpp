@@ -111,12 +111,11 @@ MeshRef share(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
 
 // The paddock the garage horse stands in; made once per process like the race meshes.
 struct PaddockMeshes {
-  MeshRef ground, fence, hurdle;
+  MeshRef ground, rail;
 };
 const PaddockMeshes& paddockMeshes() {
   static const PaddockMeshes meshes{share(planeMesh(80.0F, 8.0F)),
-                                    share(boxMesh({14.0F, 0.15F, 0.15F}, {0, 1.1F, 0}, "rail")),
-                                    share(hurdleMesh(3.0F, 1.0F))};
+                                    share(boxMesh({14.0F, 0.15F, 0.15F}, {0, 1.1F, 0}, "rail"))};
   return meshes;
 }
 
@@ -384,8 +383,8 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
   const PaddockMeshes& meshes = paddockMeshes();
   SceneObject& paddock = world.createObject("Paddock");
   addProp(paddock, "Ground", meshes.ground, assets.sidetrack1, {0, 0, 0});
-  addProp(paddock, "Rail", meshes.fence, assets.fence, {0, 0, 6});
-  addProp(paddock, "Hurdle", meshes.hurdle, assets.hurdle, {-4, 0, 3}, 20.0F);
+  addProp(paddock, "Rail", meshes.rail, assets.fence, {0, 0, 6});
+  addProp(paddock, "Hurdle", assets.hurdleMesh, assets.hurdle, {-4, 0, 3}, 20.0F);
 
   // The garage horse, side on to the garage camera; its skinned body is a child.
   m.playerHorse = &world.createObject("GarageHorse");
