@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "content/menu_scene.h"
+#include "content/race_scene.h"
 #include "platform/ads/ads_environment.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -36,13 +37,6 @@ void buildSplash(World& w) {
   label(splash, "Subtitle", "Loading...");
 }
 
-// The menu and race scenes are assembled by their own builders; until a builder is
-// registered for them they hold a title only.
-void buildPlaceholder(World& w, const char* title) {
-  auto& root = w.createObject(title);
-  label(root, "Title", title);
-}
-
 }  // namespace
 
 const char* sceneName(int index) {
@@ -62,7 +56,7 @@ void installGameScenes(World& world, std::shared_ptr<const GameContent> content)
   world.setScenes({
       {sceneName(kSplashScene), [content](World& w) { buildSplash(w); }},
       {sceneName(kMenuScene), [content](World& w) { buildMenuScene(w, *content); }},
-      {sceneName(kRaceScene), [content](World& w) { buildPlaceholder(w, "Race"); }},
+      {sceneName(kRaceScene), [content](World& w) { buildRaceScene(w, *content); }},
   });
 }
 

@@ -1,0 +1,55 @@
+#include "content/race_intro.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/time.h"
+#include "platform/transform.h"
+#include "race/fades.h"
+
+namespace gallop {
+
+void RaceIntro::start() {
+  startedAt_ = time().time();
+  started_ = true;
+  // The scene opens from black onto the intro.
+  if (fade) fade->Fade_out();
+  pose(0.0);
+  invoke("IntroEnd", length, [this] { IntroEnd(); });
+}
+
+void RaceIntro::update() { pose(elapsed()); }
+
+void RaceIntro::onDisable() { cancelInvoke("IntroEnd"); }
+
+double RaceIntro::elapsed() const { return started_ ? time().time() - startedAt_ : 0.0; }
+
+void RaceIntro::IntroEnd() {
+  cancelInvoke("IntroEnd");
+  fadeinout* f = fadeinout::instance.get();
+  if (!f) {
+    log().errorOnce("RaceIntro: the scene has no fade to start the race with");
+    return;
+  }
+  f->Game_start();
+}
+
+void RaceIntro::pose(double t) {
+  const Vec3 ahead = glm::length(heading) > 1e-4F ? glm::normalize(heading) : kForward;
+  const Vec3 across0 = glm::cross(kUp, ahead);  // to the right of travel
+  const Vec3 side = glm::length(across0) > 1e-4F ? glm::normalize(across0) : kRight;
+  const float run = kCanter * static_cast<float>(t);
+  const Vec3 horse = origin + ahead * run;
+  if (playerHorse) playerHorse->setPosition(horse);
+  if (opponentHorses) opponentHorses->setPosition(horse);
+  if (!introCamera) return;
+  // From low in front of the field round to its side, closing in as the horses come on.
+  const float u = length > 0.0 ? std::clamp(static_cast<float>(t / length), 0.0F, 1.0F) : 1.0F;
+  const float along = lerp(14.0F, -2.0F, u);
+  const float across = lerp(4.0F, 9.0F, u);
+  const float up = lerp(1.6F, 3.2F, u);
+  introCamera->setPosition(horse + ahead * along + side * across + kUp * up);
+  introCamera->lookAt(horse + kUp * 1.2F);
+}
+
+}  // namespace gallop
