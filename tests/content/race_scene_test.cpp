@@ -18,6 +18,7 @@
 #include "platform/star_rating.h"
 #include "platform/ui.h"
 #include "race/fades.h"
+#include "race/race_clock.h"
 #include "race/race_controller.h"
 #include "support/race_fixture.h"
 #include "support/temp_dir.h"
@@ -377,11 +378,14 @@ TEST_P(RaceSceneTest, TheChosenLevelsOpponentsRaceAndShowInTheIntro) {
   GController& gc = loadRace(c);
   const LevelData* level = session_->content().levels.level(c.level);
   ASSERT_NE(level, nullptr);
-  ASSERT_EQ(gc.oppHorsesSand->childCount(), level->opponents.size());
   ASSERT_EQ(gc.oppAnimSand->childCount(), level->opponents.size());
   for (std::size_t i = 0; i < level->opponents.size(); ++i) {
-    EXPECT_EQ(gc.oppHorsesSand->child(i)->name(), level->opponents[i].name);
-    EXPECT_EQ(gc.oppAnimSand->child(i)->name(), level->opponents[i].name);
+    const std::string& name = level->opponents[i].name;
+    const SceneObject* racer = gc.oppHorsesSand->findChild(name);
+    ASSERT_NE(racer, nullptr) << name;
+    EXPECT_EQ(racer->tag(), level->singleLap() ? "AIjump" : "Opponent" + std::to_string(i + 1));
+    EXPECT_NE(racer->get<TimerController>(), nullptr) << name;
+    EXPECT_EQ(gc.oppAnimSand->child(i)->name(), name);
   }
   // Lap levels show the lap display once the race begins.
   runIntro(gc);
