@@ -1,0 +1,164 @@
+// The player's horse and its rider, laid out as the race scene holds them:
+//
+//   HorseAndRider                 GController.horseAndrider, hidden until the race begins
+//     Player   (tag "Player")     body, solid box, animator on root motion, HashIDs,
+//                                 HorseController, race clock, progress bar
+//       HorseHull (tag "IsHorse") the box the hurdles know the horse by
+//       PlayerBody                the skinned horse (GController.playerBody)
+//       Rider                     the seated rider with its own animator
+//       RidersLink, LeftIK, RightIK, LeftKnee, RightKnee, CameraTarget
+//
+// The finish lines record the name of the object whose collider is tagged "Player" and read
+// the race clock on it, so that object is called exactly "Player" and carries the clock.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "content/horse_graph.h"
+#include "content/race_parts.h"
+#include "horse/hash_ids.h"
+#include "horse/horse_controller.h"
+#include "horse/rider.h"
+#include "menu/menu_manager.h"
+#include "platform/anim/animator.h"
+#include "platform/log.h"
+#include "platform/physics/physics.h"
+#include "platform/world.h"
+#include "race/race_clock.h"
+
+namespace gallop {
+
+namespace {
+
+// The horse's box: 0.8 m wide, 1.6 m tall, 2 m long, standing on its root. The jump clip
+// and the hurdles' trigger volumes are sized for this box.
+constexpr Vec3 kHorseBox{0.8F, 1.6F, 2.0F};
+constexpr float kHorseMass = 500.0F;
+
+// Tight enough for the lap ovals' bends at a sprint: 15 × 3 = 45 degrees a second at full
+// deflection, a 23 m circle at 18 m/s and a 14 m one at the gallop.
+constexpr float kTurnSpeed = 15.0F;
+
+// Where the follow camera looks: the rider's back rather than the hooves.
+constexpr Vec3 kCameraTarget{0.0F, 1.5F, 0.0F};
+
+// Anchor and limb targets of the rider, in the horse's frame (the rider mesh sits on them).
+constexpr Vec3 kRidersLink{0.0F, 1.65F, -0.05F};
+constexpr Vec3 kLeftHand{-0.2F, 1.8F, 0.55F};
+constexpr Vec3 kRightHand{0.2F, 1.8F, 0.55F};
+constexpr Vec3 kLeftKnee{-0.42F, 1.35F, 0.05F};
+constexpr Vec3 kRightKnee{0.42F, 1.35F, 0.05F};
+
+// Graphs are read-only and shared by every race of the process.
+const std::shared_ptr<const AnimatorGraph>& horseGraph() {
+  static const std::shared_ptr<const AnimatorGraph> graph = buildHorseGraph();
+  return graph;
+}
+const std::shared_ptr<const AnimatorGraph>& riderGraph() {
+  static const std::shared_ptr<const AnimatorGraph> graph = buildRiderGraph();
+  return graph;
+}
+
+Transform* anchor(World& world, SceneObject& horse, const char* name, Vec3 at) {
+  SceneObject& o = world.createObject(name, &horse);
+  o.transform().setLocalPosition(at);
+  return &o.transform();
+}
+
+MaterialRef chosenSkin(World& world) {
+  const auto& skins = raceAssets().horseSkins;
+  const int chosen = MenuManager::currentMat;
+  if (chosen >= 0 && static_cast<std::size_t>(chosen) < skins.size()) return skins[static_cast<std::size_t>(chosen)];
+  world.log().errorOnce("buildPlayerHorse: no horse skin " + std::to_string(chosen) + ", the first is used");
+  return skins.empty() ? nullptr : skins.front();
+}
+
+// Sits the rider on the horse before the race begins: mounted on the horse's side, and its
+// "Mounted" layer already on the horse rather than climbing on at the start.
+void seat(Rider& rider, Animator& riderAnim, HorseController& horse, World& world) {
+  rider.horse = &horse;
+  rider.anim = &riderAnim;
+  rider.Mount(false);
+  const int layer = riderAnim.layerIndex("Mounted");
+  if (layer < 0) {
+    world.log().errorOnce("buildPlayerHorse: the rider's graph has no layer \"Mounted\"");
+    return;
+  }
+  riderAnim.play("OnHorse", layer);
+}
+
+}  // namespace
+
+PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const PlayerHorseWiring& wiring) {
+  const RaceAssets& assets = raceAssets();
+  PlayerHorseParts parts;
+
+  SceneObject& root = world.createObject("HorseAndRider", &parent);
+  root.setActive(false);  // GController.gamestart shows it
+  parts.root = &root;
+
+  SceneObject& horse = world.createObject("Player", &root);
+  horse.setTag("Player");
+  horse.transform().setPosition(wiring.start.position);
+  horse.transform().setRotation(wiring.start.rotation);
+
+  RigidBody& body = horse.add<RigidBody>();
+  body.setMass(kHorseMass);
+  // The horse stays upright; it turns by its controller, not by contacts.
+  body.setConstraints(RigidbodyConstraints::FreezeRotation);
+  horse.add<BoxCollider>(kHorseBox, Vec3{0.0F, kHorseBox.y * 0.5F, 0.0F});
+
+  // A little inside the solid box and clear of the ground, so only what the horse runs into
+  // meets it.
+  SceneObject& hull = world.createObject("HorseHull", &horse);
+  hull.setTag("IsHorse");
+  hull.add<BoxCollider>(Vec3{kHorseBox.x - 0.1F, kHorseBox.y - 0.2F, kHorseBox.z - 0.1F},
+                        Vec3{0.0F, kHorseBox.y * 0.5F + 0.1F, 0.0F});
+
+  Animator& anim = horse.add<Animator>(horseGraph());
+  anim.setApplyRootMotion(true);  // the clips carry the horse
+  horse.add<HashIDs>();
+
+  HorseController& controller = horse.add<HorseController>();
+  controller.PlayerControlled = true;
+  controller.horseType = HorseController::HorseMeshType::Horse1;
+  controller.TurnSpeed = kTurnSpeed;
+  controller.gController = wiring.controller;
+  controller.Stamina = wiring.staminaBar;
+  parts.controller = &controller;
+
+  horse.add<TimerController>();
+
+  distance& progress = horse.add<distance>();
+  progress.progressbarr = wiring.progressBar;
+  if (wiring.progressMarkers.size() != progress.points.size()) {
+    world.log().errorOnce("buildPlayerHorse: " + std::to_string(wiring.progressMarkers.size()) +
+                          " progress markers, six expected");
+  }
+  const std::size_t markers = std::min(wiring.progressMarkers.size(), progress.points.size());
+  std::copy_n(wiring.progressMarkers.begin(), markers, progress.points.begin());
+
+  SceneObject& look = world.createObject("PlayerBody", &horse);
+  look.add<Renderer>(RendererKind::Skinned, assets.horse, chosenSkin(world));
+  parts.body = &look;
+
+  controller.RidersLink = anchor(world, horse, "RidersLink", kRidersLink);
+  controller.LeftIK = anchor(world, horse, "LeftIK", kLeftHand);
+  controller.RightIK = anchor(world, horse, "RightIK", kRightHand);
+  controller.LeftKnee = anchor(world, horse, "LeftKnee", kLeftKnee);
+  controller.RightKnee = anchor(world, horse, "RightKnee", kRightKnee);
+
+  // The third-person rider, as the follow camera sees the race. The controller steers the
+  // horse itself, so it is handed the rider's animator rather than looking for it.
+  SceneObject& riderObject = world.createObject("Rider", &horse);
+  Animator& riderAnim = riderObject.add<Animator>(riderGraph());
+  Rider& rider = riderObject.add<Rider>();
+  riderObject.add<Renderer>(RendererKind::Skinned, assets.riderMesh, assets.rider);
+  seat(rider, riderAnim, controller, world);
+  controller.RiderAnimator = &riderAnim;
+
+  parts.cameraTarget = anchor(world, horse, "CameraTarget", kCameraTarget);
+  return parts;
+}
+
+}  // namespace gallop
