@@ -1,12 +1,12 @@
 // The player's horse and its rider, laid out as the race scene holds them:
 //
-//   HorseAndRider                 GController.horseAndrider, hidden until the race begins
-//     Player   (tag "Player")     body, solid box, animator on root motion, HashIDs,
-//                                 HorseController, race clock, progress bar
-//       HorseHull (tag "IsHorse") the box the hurdles know the horse by
-//       PlayerBody                the skinned horse (GController.playerBody)
-//       Rider                     the seated rider with its own animator
-//       RidersLink, LeftIK, RightIK, LeftKnee, RightKnee, CameraTarget
+//   Player   (tag "Player")     GController.horseAndrider, hidden until the race begins:
+//                               body, solid box, animator on root motion, HashIDs,
+//                               HorseController, race clock, progress bar
+//     HorseHull (tag "IsHorse") the box the hurdles know the horse by
+//     PlayerBody                the skinned horse (GController.playerBody)
+//     Rider                     the seated rider with its own animator
+//     RidersLink, LeftIK, RightIK, LeftKnee, RightKnee, CameraTarget
 //
 // The finish lines record the name of the object whose collider is tagged "Player" and read
 // the race clock on it, so that object is called exactly "Player" and carries the clock.
@@ -93,12 +93,10 @@ PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const Playe
   const RaceAssets& assets = raceAssets();
   PlayerHorseParts parts;
 
-  SceneObject& root = world.createObject("HorseAndRider", &parent);
-  root.setActive(false);  // GController.gamestart shows it
-  parts.root = &root;
-
-  SceneObject& horse = world.createObject("Player", &root);
+  SceneObject& horse = world.createObject("Player", &parent);
+  horse.setActive(false);  // GController.gamestart shows it
   horse.setTag("Player");
+  parts.root = &horse;
   horse.transform().setPosition(wiring.start.position);
   horse.transform().setRotation(wiring.start.rotation);
 

@@ -138,7 +138,7 @@ TEST_F(PlayerHorse, WaitsHiddenAtTheStartFacingAlongTheTrackWithItsRiderSeated) 
 
   EXPECT_FALSE(p.root->activeSelf());
   EXPECT_EQ(p.root->parent()->name(), "Racers");
-  EXPECT_TRUE(w.horseObject().isDescendantOf(*p.root));
+  EXPECT_EQ(&w.horseObject(), p.root);  // horse and rider move as one
   EXPECT_NEAR(glm::distance(w.pose().position(), start.position), 0.0F, 1e-4F);
   EXPECT_NEAR(angleBetween(w.pose().transformDirection(kForward), start.rotation * kForward), 0.0F, 0.01F);
 
