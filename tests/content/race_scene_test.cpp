@@ -255,8 +255,9 @@ TEST_P(RaceSceneTest, TheIntroPlaysAndHandsOverToTheRace) {
   }
   // The camera trails the horse from behind.
   runFor(1.0);
-  const Transform& horse = gc.horseAndrider->transform();
-  const Vec3 offset = horse.inverseTransformPoint(gc.mainCam->transform().position());
+  const auto* follow = gc.mainCam->get<CameraSmoothFollow>();
+  ASSERT_TRUE(follow && follow->target);
+  const Vec3 offset = follow->target->inverseTransformPoint(gc.mainCam->transform().position());
   EXPECT_LT(offset.z, -3.0F);
   EXPECT_GT(offset.y, 1.0F);
   EXPECT_TRUE(errors().empty()) << errors().front();
