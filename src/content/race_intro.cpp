@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/track_path.h"
 #include "platform/log.h"
 #include "platform/time.h"
 #include "platform/transform.h"
@@ -35,13 +36,25 @@ void RaceIntro::IntroEnd() {
 }
 
 void RaceIntro::pose(double t) {
-  const Vec3 ahead = glm::length(heading) > 1e-4F ? glm::normalize(heading) : kForward;
-  const Vec3 across0 = glm::cross(kUp, ahead);  // to the right of travel
-  const Vec3 side = glm::length(across0) > 1e-4F ? glm::normalize(across0) : kRight;
   const float run = kCanter * static_cast<float>(t);
-  const Vec3 horse = origin + ahead * run;
-  if (playerHorse) playerHorse->setPosition(horse);
-  if (opponentHorses) opponentHorses->setPosition(horse);
+  Vec3 horse = origin;
+  Vec3 ahead = glm::length(heading) > 1e-4F ? glm::normalize(heading) : kForward;
+  if (path) {
+    const TrackPoint p = path->at(startDistance + run);
+    horse = p.position;
+    ahead = p.tangent;
+  } else {
+    horse += ahead * run;
+  }
+  ahead.y = 0.0F;
+  ahead = glm::length(ahead) > 1e-4F ? glm::normalize(ahead) : kForward;
+  const Vec3 side = glm::normalize(glm::cross(kUp, ahead));  // to the right of travel
+  const Quat facing = lookRotation(ahead, kUp);
+  for (Transform* shown : {playerHorse, opponentHorses}) {
+    if (!shown) continue;
+    shown->setPosition(horse);
+    shown->setRotation(facing);
+  }
   if (!introCamera) return;
   // From low in front of the field round to its side, closing in as the horses come on.
   const float u = length > 0.0 ? std::clamp(static_cast<float>(t / length), 0.0F, 1.0F) : 1.0F;

@@ -7,6 +7,7 @@
 namespace gallop {
 
 class fadeinout;
+class TrackPath;
 
 class RaceIntro : public Component {
  public:
@@ -20,7 +21,10 @@ class RaceIntro : public Component {
   Transform* introCamera = nullptr;     // the intro's own camera
   Transform* playerHorse = nullptr;     // GController.playerAnimSand
   Transform* opponentHorses = nullptr;  // GController.oppAnimSand
-  // The line the display horses start from and the way they face.
+  // The course the display horses canter along: from `startDistance` on `path` when there
+  // is one (it outlives the scene), else straight from `origin` along `heading`.
+  const TrackPath* path = nullptr;
+  float startDistance = 0.0F;
   Vec3 origin{0.0F};
   Vec3 heading = kForward;
 

@@ -563,7 +563,7 @@ void buildRaceScene(World& w, const GameContent& content) {
   if (chosen) {
     for (const OpponentData& o : chosen->opponents) {
       SceneObject& h = displayHorse(introField, o.name, assets.opponentSkin);
-      h.transform().setLocalPosition({o.lane, 0.0F, -2.0F});
+      h.transform().setLocalPosition({o.lane, 0.0F, -3.0F});  // the player leads the field
     }
   }
   RaceIntro& introPlay = intro.add<RaceIntro>();
@@ -573,6 +573,11 @@ void buildRaceScene(World& w, const GameContent& content) {
   introPlay.opponentHorses = &introField.transform();
   introPlay.origin = start.position;
   introPlay.heading = facing * kForward;
+  if (chosen) {
+    const TrackPath& course = levelGeometry(*chosen).path;
+    introPlay.path = &course;
+    introPlay.startDistance = course.locate(start.position).distance;
+  }
 
   // ---- scenery ----
   SceneObject& environment = w.createObject("Environment");

@@ -263,6 +263,23 @@ TEST_P(RaceSceneTest, TheIntroPlaysAndHandsOverToTheRace) {
   EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+TEST_P(RaceSceneTest, EndingTheIntroEarlyDropsItsHandOver) {
+  GController& gc = loadRace(GetParam());
+  auto* intro = gc.StartanimSand->get<RaceIntro>();
+  ASSERT_NE(intro, nullptr);
+  EXPECT_TRUE(intro->isInvoking("IntroEnd"));
+  runFor(1.0);
+  // A script or a skip control may start the race before the intro has played.
+  ASSERT_NE(fadeinout::instance.get(), nullptr);
+  fadeinout::instance->Game_start();
+  EXPECT_TRUE(gc.hud->live());
+  EXPECT_FALSE(gc.StartanimSand->live());
+  EXPECT_FALSE(intro->isInvoking("IntroEnd"));
+  runFor(4.0);
+  EXPECT_FALSE(gc.StartanimSand->live());
+  EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
 TEST_P(RaceSceneTest, TheHudControlsFeedTheInput) {
   const RaceCase c = GetParam();
   GController& gc = loadRace(c);
