@@ -47,6 +47,28 @@ void BM_BuildAllLevelSetups(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAllLevelSetups)->Arg(2)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// The frame in which the chosen level is first shown: its road, walls and props join the
+// physics world (the triangle meshes get their search trees here, not while building).
+void BM_FirstFrameOfALevel(benchmark::State& state) {
+  if (levelSet().levels.empty()) {
+    state.SkipWithError("data/levels.toml did not load");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      World world;
+      installPhysics(world);
+      world.build([&] { buildLevels(world, static_cast<int>(state.range(0))); });
+      state.ResumeTiming();
+      world.step(1.0 / 30.0);  // long enough to hold a physics step
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstFrameOfALevel)->Arg(5)->Arg(18)->Unit(benchmark::kMillisecond);
+
 // A frame of the chosen level racing: five opponents on their movers, the level's colliders
 // in the physics world.
 void BM_RaceFrame(benchmark::State& state) {

@@ -132,6 +132,16 @@ TEST(LevelSetup, EveryLevelIsAHiddenChildInOrderWithItsProps) {
   EXPECT_TRUE(w.track().errors().empty());
 }
 
+TEST(LevelSetup, ALevelBuiltOutOfOrderIsReportedAndStillBuilt) {
+  test::TrackWorld track;
+  SceneObject& parent = track.object("levels");
+  SceneObject& level = buildLevelSetup(track.world(), parent, *levels().level(3), LevelWiring{});
+  EXPECT_EQ(parent.child(0), &level);
+  EXPECT_NE(level.findPath("Finish"), nullptr);
+  ASSERT_EQ(track.errors().size(), 1U);
+  EXPECT_EQ(track.errors()[0], "level set-up: level 3 built as child 0 of levels");
+}
+
 TEST(LevelSetup, EveryHurdleHasABodyAndAClearTriggerWiredTogether) {
   for (const int n : {1, 4, 12}) {
     SCOPED_TRACE("level " + std::to_string(n));
@@ -309,18 +319,27 @@ TEST(Opponents, NamedAfterTheirHorsesAndTaggedForTheirFinishLine) {
 TEST(Opponents, LanesStepAroundRocks) {
   for (int n = 2; n <= kLevelsInGame; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    LevelWorld w(n);
-    const LevelData& L = w.data();
+    const LevelData& L = *levels().level(n);
     const TrackPath& path = levelGeometry(L).path;
-    for (SceneObject* h : w.opponents()) {
-      const std::vector<Transform*>& points = h->get<Waypoint>()->waypooints;
+    World world;
+    SceneObject& parent = world.createObject("oppHorsesSand");
+    buildOpponents(world, parent, L, nullptr);
+    for (const auto& h : parent.children()) {
+      const Waypoint* mover = h->get<Waypoint>();
+      if (!mover) continue;
+      const std::vector<Transform*>& points = mover->waypooints;
       for (const ObstacleData& o : L.obstacles) {
+        const float rockAt = o.at * path.length();
+        const TrackPoint p = path.at(rockAt);
+        const Vec3 rock = p.position + p.side * o.offset;
         // Anywhere within a horse's length of the rock, the lane keeps its distance.
         for (std::size_t k = 1; k < points.size(); ++k) {
-          for (float t = 0.0F; t <= 1.0F; t += 0.1F) {
-            const Vec3 p = glm::mix(points[k - 1]->position(), points[k]->position(), t);
-            const TrackLocation at = path.locate(p);
-            if (std::abs(at.distance - o.at * path.length()) > 2.5F) continue;
+          const Vec3 a = points[k - 1]->position();
+          const Vec3 b = points[k]->position();
+          if (glm::length((a + b) * 0.5F - rock) > 20.0F) continue;
+          for (float t = 0.0F; t <= 1.0F; t += 0.05F) {
+            const TrackLocation at = path.locate(glm::mix(a, b, t), rockAt);
+            if (std::abs(at.distance - rockAt) > 2.5F) continue;
             EXPECT_GT(std::abs(at.lateral - o.offset), 1.2F) << h->name() << " at " << at.distance;
           }
         }
