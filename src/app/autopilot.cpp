@@ -34,8 +34,9 @@ bool clickButtonIn(SceneObject* panel) {
 Autopilot::Autopilot(GameSession& session) : session_(session), world_(session.world()), mode_(AutopilotMode::Off) {}
 
 float Autopilot::jumpDistance(float speed) {
-  // The jump clip lifts the horse over the bar about 0.35 s after take-off.
-  return std::clamp(speed * 0.35F, 2.0F, 6.0F);
+  // The horse's nose is about a metre ahead of its root; the jump arc is highest about
+  // 0.45 s after the press, so the press comes when the nose is a third of a second away.
+  return 1.0F + std::max(speed, 1.0F) * 0.35F;
 }
 
 void Autopilot::setMode(AutopilotMode mode) {
@@ -61,6 +62,8 @@ void Autopilot::prepareLevel(int level) {
   lastDistance_ = -1.0F;
   travelled_ = 0.0F;
   lastJumpAt_ = -100.0F;
+  lastStep_ = -1.0F;
+  groundSpeed_ = 0.0F;
   if (!L) return;
   path_ = TrackPath(L->track, L->closed);
   lapLength_ = path_.length();
@@ -108,10 +111,14 @@ void Autopilot::beforeFrame() {
     if (path_.closed() && step < -lapLength_ / 2) step += lapLength_;  // crossed the line
     if (path_.closed() && step > lapLength_ / 2) step -= lapLength_;
     travelled_ += step;
+    lastStep_ = step;
   }
   lastDistance_ = here.distance;
 
-  const float speed = std::max(1.0F, horse->speed);
+  // Ground speed from the last frame's progress (the controller's own value is a gait).
+  const double dt = world_.time().deltaTime();
+  if (dt > 1e-4 && lastStep_ >= 0.0F) groundSpeed_ = 0.8F * groundSpeed_ + 0.2F * static_cast<float>(lastStep_ / dt);
+  const float speed = std::max(1.0F, groundSpeed_);
   const float stamina = horse->Stamina ? horse->Stamina->fillAmount() : 0.0F;
 
   // Where to be sideways: the centre, around obstacles, towards a pickup when tired.
@@ -163,7 +170,8 @@ void Autopilot::beforeFrame() {
   if (mode_ != AutopilotMode::NoJump) {
     for (float at : hurdles_) {
       const float d = ahead(at);
-      if (d > 0.0F && d <= jumpDistance(speed) && travelled_ - lastJumpAt_ > 6.0F) {
+      // One press per hurdle: the arc lasts 0.9 s, so never twice within it.
+      if (d > 0.0F && d <= jumpDistance(speed) && travelled_ - lastJumpAt_ > speed * 0.9F) {
         in.tap(kJump);
         lastJumpAt_ = travelled_;
         break;

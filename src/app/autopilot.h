@@ -44,6 +44,8 @@ class Autopilot {
   float lastDistance_ = -1.0F;
   float travelled_ = 0.0F;  // along the course, all laps
   float lastJumpAt_ = -100.0F;
+  float lastStep_ = -1.0F;     // metres covered in the last frame
+  float groundSpeed_ = 0.0F;   // smoothed, m/s
   bool sprinting_ = false;
   bool steering_ = false;
 };
