@@ -21,12 +21,12 @@ const LevelSet& levelSet() {
 void buildLevels(World& world, int chosen) {
   SceneObject& parent = world.createObject("levels");
   for (const LevelData& level : levelSet().levels) {
-    buildLevelSetup(world, parent, level, LevelWiring{})
-        .setActive(level.number == chosen);
+    buildLevelSetup(world, parent, level, LevelWiring{}).setActive(level.number == chosen);
   }
   SceneObject& opponents = world.createObject("oppHorsesSand");
   SceneObject& player = world.createObject("Player");
-  if (const LevelData* level = levelSet().level(chosen)) buildOpponents(world, opponents, *level, &player.transform());
+  if (const LevelData* level = levelSet().level(chosen))
+    buildOpponents(world, opponents, *level, &player.transform());
 }
 
 // Level content of one race load; meshes are cached after the first iteration, as they are

@@ -59,9 +59,9 @@ const Vec3 kHullCentre{0.0F, 0.85F, 0.1F};
 // Obstacles, and how far an opponent's lane keeps from one.
 const Vec3 kRockSize{1.6F, 1.2F, 1.6F};
 constexpr float kRockClearance = 0.8F + kOpponentRadius + 0.25F;
-constexpr float kDetourFull = 10.0F;   // metres either side of a rock run on the detour
-constexpr float kDetourBlend = 8.0F;   // and this far further on, back to the lane
-constexpr float kLaneKeepOff = 0.8F;   // from the road's edge
+constexpr float kDetourFull = 10.0F;  // metres either side of a rock run on the detour
+constexpr float kDetourBlend = 8.0F;  // and this far further on, back to the lane
+constexpr float kLaneKeepOff = 0.8F;  // from the road's edge
 
 // Side walls stand just outside the road edge, under the fences.
 constexpr float kWallOutset = 0.25F;
@@ -136,7 +136,8 @@ class HurdleFall : public StateMachineBehaviour {
     standing_ = animator.transform().localRotation();
   }
   void onStateUpdate(Animator& animator, const AnimStateInfo& state, int /*layer*/) override {
-    animator.transform().setLocalRotation(standing_ * angleAxis(kDegrees * clamp01(state.normalizedTime), kRight));
+    animator.transform().setLocalRotation(standing_ *
+                                          angleAxis(kDegrees * clamp01(state.normalizedTime), kRight));
   }
 
  private:
@@ -167,8 +168,8 @@ SceneObject& child(World& world, SceneObject& parent, std::string name) {
 }
 
 // An object standing on the track `distance` metres from the start, `lateral` to the side.
-SceneObject& placed(World& world, SceneObject& parent, std::string name, const TrackPath& path, float distance,
-                    float lateral = 0.0F) {
+SceneObject& placed(World& world, SceneObject& parent, std::string name, const TrackPath& path,
+                    float distance, float lateral = 0.0F) {
   SceneObject& o = child(world, parent, std::move(name));
   const TrackPoint p = path.at(distance);
   o.transform().setPosition(p.position + p.side * lateral);
@@ -181,7 +182,9 @@ BoxCollider& addVolume(SceneObject& o, Vec3 size, float bottom = 0.0F) {
   return o.add<BoxCollider>(size, Vec3{0.0F, bottom + size.y / 2.0F, 0.0F}, true);
 }
 
-std::string numbered(const char* what, std::size_t i) { return std::string(what) + " " + std::to_string(i + 1); }
+std::string numbered(const char* what, std::size_t i) {
+  return std::string(what) + " " + std::to_string(i + 1);
+}
 
 void buildTrack(World& world, SceneObject& root, const LevelData& level, const LevelGeometry& geo) {
   const RaceAssets& assets = raceAssets();
@@ -244,7 +247,8 @@ void buildHurdles(World& world, SceneObject& root, const LevelData& level, const
   }
 }
 
-void buildPickupsAndObstacles(World& world, SceneObject& root, const LevelData& level, const TrackPath& path) {
+void buildPickupsAndObstacles(World& world, SceneObject& root, const LevelData& level,
+                              const TrackPath& path) {
   const RaceAssets& assets = raceAssets();
   const float len = path.length();
   SceneObject& pickups = child(world, root, "Pickups");
@@ -356,10 +360,10 @@ struct Station {
 float spacingAt(float distance, const TrackPath& path) {
   const Vec3 a = path.at(distance).tangent;
   const Vec3 b = path.at(distance + kWaypointSpacing).tangent;
-  const float turn = std::acos(std::clamp(glm::dot(Vec3{a.x, 0.0F, a.z}, Vec3{b.x, 0.0F, b.z}) /
-                                              std::max(1e-6F, glm::length(Vec3{a.x, 0.0F, a.z}) *
-                                                                  glm::length(Vec3{b.x, 0.0F, b.z})),
-                                          -1.0F, 1.0F));
+  const float turn = std::acos(
+      std::clamp(glm::dot(Vec3{a.x, 0.0F, a.z}, Vec3{b.x, 0.0F, b.z}) /
+                     std::max(1e-6F, glm::length(Vec3{a.x, 0.0F, a.z}) * glm::length(Vec3{b.x, 0.0F, b.z})),
+                 -1.0F, 1.0F));
   // A chord of length s over a bend turning by t across it strays by about s * t / 8, and t
   // grows with s.
   if (turn * kWaypointSpacing / 8.0F <= kMaxChordSag) return kWaypointSpacing;
@@ -401,7 +405,8 @@ std::vector<Station> stations(const LevelData& level, const TrackPath& path, flo
     out.push_back({h + kArcTop, kArcHeight});
     out.push_back({h + kArcHalfLength, 0.0F});
   }
-  std::sort(out.begin(), out.end(), [](const Station& a, const Station& b) { return a.distance < b.distance; });
+  std::sort(out.begin(), out.end(),
+            [](const Station& a, const Station& b) { return a.distance < b.distance; });
   return out;
 }
 
@@ -451,8 +456,8 @@ SceneObject& buildLevelSetup(World& world, SceneObject& levelsParent, const Leve
 
   SceneObject& markerGroup = child(world, root, "Markers");
   for (std::size_t i = 0; i < level.markers.size(); ++i) {
-    SceneObject& marker = placed(world, markerGroup, numbered("Marker", i), geo.path,
-                                 level.markers[i] * geo.lapLength);
+    SceneObject& marker =
+        placed(world, markerGroup, numbered("Marker", i), geo.path, level.markers[i] * geo.lapLength);
     if (markers) markers->push_back(&marker);
   }
 

@@ -309,7 +309,8 @@ TEST(Opponents, NamedAfterTheirHorsesAndTaggedForTheirFinishLine) {
         ASSERT_NE(mover.waypooints[k], nullptr);
         EXPECT_FALSE(mover.waypooints[k]->object().isDescendantOf(h));
         if (k > 0) {
-          EXPECT_LT(glm::length(mover.waypooints[k]->position() - mover.waypooints[k - 1]->position()), 15.0F);
+          EXPECT_LT(glm::length(mover.waypooints[k]->position() - mover.waypooints[k - 1]->position()),
+                    15.0F);
         }
       }
     }
