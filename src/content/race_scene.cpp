@@ -243,6 +243,34 @@ HorseController* playerHorseOf(const GController& gc) {
   return gc.horseAndrider ? gc.horseAndrider->getInChildren<HorseController>(true) : nullptr;
 }
 
+// The health bar counts the horse's collisions with rocks. A body's object hears the
+// collisions of every collider it carries, so a rock touching both the horse's solid box and
+// its hull would count twice. The counter sits instead on a solid skin of its own just
+// outside the horse's box: the one collider of the horse that meets a rock first, and the
+// only one whose contacts reach the counter.
+void addObstacleSensor(SceneObject& horseRoot, Image& healthBar) {
+  RigidBody* body = horseRoot.getInChildren<RigidBody>(true);
+  SceneObject& horse = body ? body->object() : horseRoot;
+  const BoxCollider* box = nullptr;
+  for (const BoxCollider* c : horse.getAll<BoxCollider>()) {
+    if (!c->isTrigger()) box = c;
+  }
+  if (!box) {
+    horse.add<Failed>().healthimage = &healthBar;
+    return;
+  }
+  // Clear of the ground, so the road and the horse's feet never meet it.
+  constexpr float kSkin = 0.04F;
+  constexpr float kAboveFeet = 0.3F;
+  const Vec3 size = box->size();
+  const float bottom = box->center().y - size.y * 0.5F + kAboveFeet;
+  const float top = box->center().y + size.y * 0.5F;
+  SceneObject& sensor = horse.createChild("ObstacleSensor");
+  sensor.add<BoxCollider>(Vec3{size.x + 2 * kSkin, top - bottom, size.z + 2 * kSkin},
+                          Vec3{box->center().x, (top + bottom) * 0.5F, box->center().z});
+  sensor.add<Failed>().healthimage = &healthBar;
+}
+
 }  // namespace
 
 void buildRaceScene(World& w, const GameContent& content) {
@@ -505,12 +533,7 @@ void buildRaceScene(World& w, const GameContent& content) {
                                                  : nullptr;
   if (chosen) buildOpponents(w, opponents, *chosen, playerTransform);
 
-  // Obstacle hits reach the horse's body, whose object hears its collisions.
-  if (player.root) {
-    RigidBody* body = player.root->getInChildren<RigidBody>(true);
-    SceneObject& hitSide = body ? body->object() : *player.root;
-    hitSide.add<Failed>().healthimage = &health;
-  }
+  if (player.root) addObstacleSensor(*player.root, health);
 
   // ---- race camera, trailing the horse; the sprint blur sits in front of it ----
   SceneObject& mainCam = hidden(w.createObject("MainCamera"));

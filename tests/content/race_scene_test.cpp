@@ -194,7 +194,7 @@ TEST_P(RaceSceneTest, EveryControllerFieldIsWired) {
   const Failed* hits = gc.horseAndrider->getInChildren<Failed>(true);
   ASSERT_NE(hits, nullptr);
   EXPECT_NE(hits->healthimage, nullptr);
-  EXPECT_NE(hits->object().get<RigidBody>(), nullptr) << "collisions reach the body's object";
+  EXPECT_NE(hits->object().get<Collider>(), nullptr) << "the counter hears its own collider's contacts";
   const auto* follow = gc.mainCam->get<CameraSmoothFollow>();
   ASSERT_NE(follow, nullptr);
   ASSERT_NE(follow->target, nullptr);
@@ -278,6 +278,33 @@ TEST_P(RaceSceneTest, EndingTheIntroEarlyDropsItsHandOver) {
   runFor(4.0);
   EXPECT_FALSE(gc.StartanimSand->live());
   EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_P(RaceSceneTest, ARockTakesAThirdOfTheHealthBar) {
+  GController& gc = loadRace(GetParam());
+  runIntro(gc);
+  SceneObject* level = gc.levels->child(static_cast<std::size_t>(GetParam().level - 1));
+  ASSERT_NE(level, nullptr);
+  const SceneObject* rock = nullptr;
+  for (const auto* c : level->getAllInChildren<Collider>(true)) {
+    if (c->object().compareTag("Obstacle") && !c->isTrigger()) {
+      rock = &c->object();
+      break;
+    }
+  }
+  ASSERT_NE(rock, nullptr) << "every level has a rock";
+  Failed* hits = gc.horseAndrider->getInChildren<Failed>(true);
+  ASSERT_TRUE(hits && hits->healthimage);
+  // The horse set down a few metres before the rock, running at it.
+  Transform& horse = hits->object().getInParent<RigidBody>()->transform();
+  const Vec3 at = rock->transform().position();
+  const Vec3 ahead = rock->transform().forward();
+  horse.setPosition(at - ahead * 5.0F + Vec3{0.0F, 0.1F, 0.0F});
+  horse.setRotation(lookRotation(ahead, kUp));
+  for (int i = 0; i < 120 && hits->Counter == 0; ++i) frame();
+  frame(10);  // the rest of the same bump
+  EXPECT_EQ(hits->Counter, 1);
+  EXPECT_NEAR(hits->healthimage->fillAmount(), 1.0F - Failed::kHitCost, 1e-4F);
 }
 
 TEST_P(RaceSceneTest, TheHudControlsFeedTheInput) {
