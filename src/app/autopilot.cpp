@@ -62,6 +62,7 @@ void Autopilot::prepareLevel(int level) {
   lastDistance_ = -1.0F;
   travelled_ = 0.0F;
   lastJumpAt_ = -100.0F;
+  horse_.reset();
   lastStep_ = -1.0F;
   groundSpeed_ = 0.0F;
   if (!L) return;
@@ -99,7 +100,9 @@ void Autopilot::beforeFrame() {
   }
   Input& in = world_.input();
   if (closePrompts()) return;
-  HorseController* horse = world_.findObjectOfType<HorseController>(false);
+  // Looked up once a race (and again when the horse is first shown), not every frame.
+  if (!horse_) horse_ = world_.findObjectOfType<HorseController>(false);
+  HorseController* horse = horse_.get();
   if (!horse || !horse->object().live() || lapLength_ <= 0.0F) {
     releaseAll();
     return;

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "content/track_path.h"
+#include "platform/handle.h"
 
 namespace gallop {
 
 class GameSession;
+class HorseController;
 class World;
 enum class AutopilotMode;
 
@@ -35,6 +37,7 @@ class Autopilot {
   int preparedLevel_ = 0;
   int preparedLoad_ = -1;
   TrackPath path_;
+  Handle<HorseController> horse_;
   std::vector<float> hurdles_;  // distances along one lap
   std::vector<float> pickups_;
   std::vector<std::pair<float, float>> obstacles_;  // distance, lateral

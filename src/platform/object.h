@@ -68,8 +68,9 @@ class Component {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
+  // The base versions tell the world that this kind has no such step, so it stops asking.
+  virtual void update() { skipsUpdate_ = true; }
+  virtual void fixedUpdate() { skipsFixedUpdate_ = true; }
   virtual void onTriggerEnter(Collider& /*other*/) {}
   virtual void onCollisionEnter(const Collision& /*collision*/) {}
   virtual void onApplicationPause(bool /*paused*/) {}
@@ -95,6 +96,10 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   std::uint8_t phases_ = 0;
+  bool skipsUpdate_ = false;
+  bool skipsFixedUpdate_ = false;
+  bool inUpdaters_ = false;       // listed for frame and physics steps (live objects only)
+  std::uint64_t order_ = 0;       // scene order: registration sequence
 };
 
 // An object of a loaded scene: name, tag, active flag, transform, parent, children in order

@@ -98,11 +98,20 @@ void World::runPhysics() {
   const double stepLen = Time::kFixedStep;
   int steps = 0;
   while (physicsAccumulator_ + kEps >= stepLen && steps < Time::kMaxStepsPerFrame) {
-    const std::size_t n = components_.size();
+    mergeListPending();
+    const std::size_t n = fixedUpdaters_.size();
+    bool prune = false;
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+      Component* c = fixedUpdaters_[i];
+      if (!c) continue;
+      if (c->started_ && c->isActiveAndEnabled()) {
+        c->fixedUpdate();
+        prune = prune || c->skipsFixedUpdate_;
+      } else if (!c->object_->live()) {
+        prune = true;
+      }
     }
+    if (prune) pruneLists();
     if (physics_) {
       physics_->step(stepLen);
       physics_->dispatchEvents();
@@ -116,11 +125,34 @@ void World::runPhysics() {
 }
 
 void World::runUpdates() {
-  const std::size_t n = components_.size();
+  mergeListPending();
+  const std::size_t n = updaters_.size();
+  bool prune = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->update();
+    Component* c = updaters_[i];
+    if (!c) continue;
+    if (c->started_ && c->isActiveAndEnabled()) {
+      c->update();
+      prune = prune || c->skipsUpdate_;
+    } else if (!c->object_->live()) {
+      prune = true;
+    }
   }
+  if (prune) pruneLists();
+}
+
+void World::pruneLists() {
+  // A component leaves both lists together when its object stops being live (it comes back
+  // through wakeComponent), and each list alone when its kind turns out to have no such step.
+  auto gone = [](Component* c) {
+    if (c->destroyed_ || !c->object_->live()) {
+      c->inUpdaters_ = false;
+      return true;
+    }
+    return false;
+  };
+  std::erase_if(updaters_, [&](Component* c) { return !c || !c->inUpdaters_ || gone(c) || c->skipsUpdate_; });
+  std::erase_if(fixedUpdaters_, [&](Component* c) { return !c || !c->inUpdaters_ || gone(c) || c->skipsFixedUpdate_; });
 }
 
 void World::runInvokes() {
@@ -178,6 +210,7 @@ void World::runPhase(EnginePhase phase) {
 // ---- components -----------------------------------------------------------------------------
 
 void World::registerComponent(Component& c) {
+  c.order_ = orderSeq_++;
   components_.push_back(&c);
   pendingWake_.push_back(&c);
   if (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Animate)) phaseLists_[0].push_back(&c);
@@ -213,6 +246,30 @@ void World::wakeComponent(Component& c) {
     c.onEnable();
   }
   if (c.enabled_ && !c.started_) pendingStart_.push_back(&c);
+  if (!c.inUpdaters_ && (!c.skipsUpdate_ || !c.skipsFixedUpdate_)) {
+    c.inUpdaters_ = true;
+    listPending_.push_back(&c);
+  }
+}
+
+void World::mergeListPending() {
+  if (listPending_.empty()) return;
+  auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  std::vector<Component*> add;
+  add.swap(listPending_);
+  std::erase_if(add, [](const Component* c) { return c->destroyed_; });
+  std::sort(add.begin(), add.end(), byOrder);
+  for (auto* list : {&updaters_, &fixedUpdaters_}) {
+    std::vector<Component*> merged;
+    merged.reserve(list->size() + add.size());
+    const bool fixed = list == &fixedUpdaters_;
+    std::vector<Component*> mine;
+    for (Component* c : add) {
+      if (!(fixed ? c->skipsFixedUpdate_ : c->skipsUpdate_)) mine.push_back(c);
+    }
+    std::merge(list->begin(), list->end(), mine.begin(), mine.end(), std::back_inserter(merged), byOrder);
+    list->swap(merged);
+  }
 }
 
 void World::disableComponent(Component& c) {
@@ -328,6 +385,9 @@ void World::flushDestroys() {
 void World::compactLists() {
   auto dead = [](const Component* c) { return !c || c->destroyed_; };
   components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+  std::erase_if(updaters_, dead);
+  std::erase_if(fixedUpdaters_, dead);
+  std::erase_if(listPending_, dead);
   pendingWake_.erase(std::remove_if(pendingWake_.begin(), pendingWake_.end(), dead), pendingWake_.end());
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
   routineOwners_.erase(std::remove_if(routineOwners_.begin(), routineOwners_.end(), dead),

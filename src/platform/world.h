@@ -182,6 +182,8 @@ class World {
   void destroyNow(SceneObject& o);
   void performLoad(int index);
   void compactLists();
+  void mergeListPending();
+  void pruneLists();
 
   WorldServices services_;
   Time time_;
@@ -197,6 +199,13 @@ class World {
   std::vector<SceneEntry> scenes_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Component*> components_;  // scene order; null slots compacted at frame end
+  // Scene order again, only components of live objects whose kind has a frame or physics
+  // step: hidden level set-ups cost nothing per frame. Components that become live join
+  // through listPending_ before the next pass.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> fixedUpdaters_;
+  std::vector<Component*> listPending_;
+  std::uint64_t orderSeq_ = 0;
   std::vector<Component*> pendingWake_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> routineOwners_;
