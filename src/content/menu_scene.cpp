@@ -14,25 +14,17 @@
 #include "menu/move_around.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
+#include "content/ui_style.h"
 #include "platform/world.h"
 
 namespace gallop {
 
 namespace {
 
-// Anchors on the parent rect (fractions): where a widget is pinned.
-constexpr Vec2 kCenter{0.5F, 0.5F};
-constexpr Vec2 kTop{0.5F, 1.0F};
-constexpr Vec2 kBottom{0.5F, 0.0F};
-constexpr Vec2 kLeft{0.0F, 0.5F};
-constexpr Vec2 kRight{1.0F, 0.5F};
-constexpr Vec2 kTopLeft{0.0F, 1.0F};
-constexpr Vec2 kTopRight{1.0F, 1.0F};
+using namespace ui_style;
 
-const Color kInk = Color::fromHex("#fff8e7");
-const Color kGold = Color::fromHex("#ffd166");
+
 const Color kDim = Color::fromHex("#00000099");
-const Color kWindow = Color::fromHex("#3b2a1eee");
 const Color kNone = Color::clear();
 
 // Builds widgets under a parent, each laid out on the reference canvas. Every button press
@@ -196,10 +188,10 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   move.Car3 = cards[2];
   MoveAround* mv = &move;
   // The left arrow turns toward the third card, the right arrow back toward the first.
-  move.LeftArrow = &ui.button(carousel, "LeftArrow", "<", kLeft, {-60, 0}, {100, 140}, [mv] { mv->arrowleft(); },
+  move.LeftArrow = &ui.button(carousel, "LeftArrow", "<", kMiddleLeft, {-60, 0}, {100, 140}, [mv] { mv->arrowleft(); },
                               "arrow_left")
                         .object();
-  move.RightArrow = &ui.button(carousel, "RightArrow", ">", kRight, {60, 0}, {100, 140}, [mv] { mv->arrowright(); },
+  move.RightArrow = &ui.button(carousel, "RightArrow", ">", kMiddleRight, {60, 0}, {100, 140}, [mv] { mv->arrowright(); },
                                "arrow_right")
                          .object();
   move.RightArrow->setActive(false);  // the first card has nothing to its right
@@ -243,8 +235,8 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
   SceneObject& p = *m.geragePanel;
   UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -50}, {640, 110}, kGold);
   ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); });
-  ui.button(p, "Prev", "<", kLeft, {60, 60}, {140, 180}, [mm] { mm->MenuFunc("Prev"); }, "arrow_left");
-  ui.button(p, "Next", ">", kRight, {-60, 60}, {140, 180}, [mm] { mm->MenuFunc("Next"); }, "arrow_right");
+  ui.button(p, "Prev", "<", kMiddleLeft, {60, 60}, {140, 180}, [mm] { mm->MenuFunc("Prev"); }, "arrow_left");
+  ui.button(p, "Next", ">", kMiddleRight, {-60, 60}, {140, 180}, [mm] { mm->MenuFunc("Next"); }, "arrow_right");
 
   for (std::size_t i = 0; i < horses.size(); ++i) {
     const std::string n = std::to_string(i);
@@ -256,7 +248,7 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
     Text& price = UiBuilder::label(card, "HorsePrice" + n,
                                    i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {0, 20},
                                    {300, 60}, kGold);
-    UiBuilder::image(price.object(), "Coin", "coin", kLeft, {-70, 0}, {56, 56});
+    UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-70, 0}, {56, 56});
     card.setActive(false);
     m.horseDetails.push_back(&card);
     m.horsePrices.push_back(&price.object());
@@ -307,7 +299,7 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
     UiBuilder::image(o, "Lock", "lock", kCenter, {0, 0}, {90, 90});
     UiBuilder::image(o, "Marker", "marker", kBottom, {0, -10}, {180, 24}).object().setActive(false);
   }
-  SceneObject& bar = UiBuilder::widget(view, "Scrollbar", kRight, {-10, 0}, {30, 740});
+  SceneObject& bar = UiBuilder::widget(view, "Scrollbar", kMiddleRight, {-10, 0}, {30, 740});
   bar.add<Image>().sprite = "scrollbar";
   m.LevelSlider = &bar.add<Scrollbar>();
 }
@@ -351,9 +343,9 @@ void buildLoading(SceneObject& canvas, MenuManager& m) {
 void buildCoinBar(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   MenuManager* mm = &m;
   SceneObject& bar = UiBuilder::widget(canvas, "CoinBar", kTopRight, {-40, -40}, {600, 100});
-  UiBuilder::image(bar, "Coin", "coin", kLeft, {10, 0}, {80, 80});
-  m.cointext = &UiBuilder::label(bar, "Coins", "0", kLeft, {100, 0}, {260, 90}, kGold);
-  ui.button(bar, "Reward", "+500", kRight, {0, 0}, {220, 100}, [mm] { mm->Reward(); }, "video_button");
+  UiBuilder::image(bar, "Coin", "coin", kMiddleLeft, {10, 0}, {80, 80});
+  m.cointext = &UiBuilder::label(bar, "Coins", "0", kMiddleLeft, {100, 0}, {260, 90}, kGold);
+  ui.button(bar, "Reward", "+500", kMiddleRight, {0, 0}, {220, 100}, [mm] { mm->Reward(); }, "video_button");
 }
 
 }  // namespace

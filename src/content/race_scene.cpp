@@ -21,6 +21,7 @@
 #include "platform/render.h"
 #include "platform/star_rating.h"
 #include "platform/ui.h"
+#include "content/ui_style.h"
 #include "platform/world.h"
 #include "race/fades.h"
 #include "race/race_controller.h"
@@ -34,21 +35,12 @@ namespace gallop {
 
 namespace {
 
+using namespace ui_style;
+
 // ---- look ---------------------------------------------------------------------------------
 
-// Anchors on the parent rect (fractions): where a widget is pinned.
-constexpr Vec2 kCenter{0.5F, 0.5F};
-constexpr Vec2 kTop{0.5F, 1.0F};
-constexpr Vec2 kBottom{0.5F, 0.0F};
-constexpr Vec2 kTopLeft{0.0F, 1.0F};
-constexpr Vec2 kTopRight{1.0F, 1.0F};
-constexpr Vec2 kBottomLeft{0.0F, 0.0F};
-constexpr Vec2 kBottomRight{1.0F, 0.0F};
 
-const Color kInk = Color::fromHex("#fff8e7");
-const Color kGold = Color::fromHex("#ffd166");
 const Color kDim = Color::fromHex("#000000aa");
-const Color kWindow = Color::fromHex("#3b2a1eee");
 const Color kStaminaColor = Color::fromHex("#f4a259");
 const Color kHealthColor = Color::fromHex("#e63946");
 

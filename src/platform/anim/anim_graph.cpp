@@ -252,9 +252,7 @@ AnimGraphBuilder::TransitionRef& AnimGraphBuilder::TransitionRef::canTransitionT
 
 // ---- build -------------------------------------------------------------------------------------
 
-namespace {
-
-const char* kindName(AnimParamKind k) {
+const char* animParamKindName(AnimParamKind k) {
   switch (k) {
     case AnimParamKind::Bool: return "bool";
     case AnimParamKind::Float: return "float";
@@ -263,8 +261,6 @@ const char* kindName(AnimParamKind k) {
   }
   return "?";
 }
-
-}  // namespace
 
 std::shared_ptr<const AnimatorGraph> AnimGraphBuilder::build() {
   const std::size_t earlier = problems_.size();  // build() may run again after more edits
@@ -325,7 +321,7 @@ std::shared_ptr<const AnimatorGraph> AnimGraphBuilder::build() {
           case Op::NotEqual: fits = p->kind == AnimParamKind::Int; break;
         }
         if (!fits) {
-          problem(where + ": " + what + " tests the " + kindName(p->kind) + " parameter \"" + c.param +
+          problem(where + ": " + what + " tests the " + animParamKindName(p->kind) + " parameter \"" + c.param +
                   "\" the wrong way");
           ok = false;
         }

@@ -27,6 +27,8 @@ constexpr int animHash(std::string_view name) {
 }
 
 enum class AnimParamKind : std::uint8_t { Bool, Float, Int, Trigger };
+// "bool", "float", "int" or "trigger", for messages.
+const char* animParamKindName(AnimParamKind kind);
 
 struct AnimParam {
   std::string name;

@@ -14,15 +14,6 @@ namespace {
 // the 30th.
 constexpr double kTimeSlack = 1e-6;
 
-const char* kindName(AnimParamKind k) {
-  switch (k) {
-    case AnimParamKind::Bool: return "bool";
-    case AnimParamKind::Float: return "float";
-    case AnimParamKind::Int: return "int";
-    case AnimParamKind::Trigger: return "trigger";
-  }
-  return "?";
-}
 
 }  // namespace
 
@@ -86,7 +77,7 @@ AnimParam* writable(AnimParams& params, int id, AnimParamKind kind, Animator& a)
   if (!p) return nullptr;
   if (p->kind != kind) {
     a.log().errorOnce("Animator on \"" + a.object().name() + "\": parameter \"" + p->name + "\" is a " +
-                      kindName(p->kind) + ", not a " + kindName(kind));
+                      animParamKindName(p->kind) + ", not a " + animParamKindName(kind));
     return nullptr;
   }
   return p;
