@@ -18,10 +18,12 @@ constexpr const char* kSprint = "LeftShift";
 constexpr const char* kJump = "Jump";
 constexpr const char* kSource = "autopilot";
 
-// Clicks the first live, interactable button under `panel`, as a tap on it would.
-bool clickButtonIn(SceneObject* panel) {
+// Clicks the first live, interactable button under `panel` (the one named `name`, when
+// given), as a tap on it would.
+bool clickButtonIn(SceneObject* panel, std::string_view name = {}) {
   if (!panel || !panel->live()) return false;
   for (Button* b : panel->getAllInChildren<Button>(false)) {
+    if (!name.empty() && b->object().name() != name) continue;
     if (b->interactable && b->object().live()) {
       b->click();
       return true;
@@ -78,18 +80,12 @@ void Autopilot::prepareLevel(int level) {
 bool Autopilot::closePrompts() {
   GController* g = GController::gc.get();
   if (!g) return false;
-  // Prompt 1 closes with its button; prompt 2 likewise; prompt 3 asks for the settings
-  // panel, which is then closed again.
+  // Prompts 1 and 2 close with their buttons; prompt 3's button opens the settings panel,
+  // which the player then closes again without changing the steering.
   if (g->tut1 && g->tut1->live()) return clickButtonIn(g->tut1);
   if (g->tut2 && g->tut2->live()) return clickButtonIn(g->tut2);
-  if (g->tut3 && g->tut3->live()) {
-    g->settingsOn();
-    return true;
-  }
-  if (g->SettingPanel && g->SettingPanel->live()) {
-    g->settingsOff();
-    return true;
-  }
+  if (g->tut3 && g->tut3->live()) return clickButtonIn(g->tut3);
+  if (g->SettingPanel && g->SettingPanel->live()) return clickButtonIn(g->SettingPanel, "Close");
   return false;
 }
 
