@@ -29,7 +29,8 @@ std::string hexColor(const Color& c) {
 }
 
 // One wired field as the inspector shows it.
-json field(const SceneObject* o) { return o ? json{{"active", o->live()}} : json(nullptr); }
+// The object's own active flag, as showing and hiding set it.
+json field(const SceneObject* o) { return o ? json{{"active", o->activeSelf()}} : json(nullptr); }
 json field(const Text* t) { return t ? json{{"text", t->text}, {"color", hexColor(t->color)}} : json(nullptr); }
 json field(const Image* i) { return i ? json{{"fill", i->fillAmount()}} : json(nullptr); }
 json field(const Scrollbar* s) { return s ? json{{"value", s->value()}} : json(nullptr); }

@@ -22,7 +22,7 @@ std::string readAll(std::istream& in) {
 
 int main(int argc, char** argv) {
   using namespace gallop;
-  CLI::App app{"Gallop: a horse-racing game. Without a display it runs a short headless demo."};
+  CLI::App app{"Gallop: a horse-racing game. Without arguments it plays a short headless demo."};
   bool headless = false;
   std::string store;
   std::string settings;
