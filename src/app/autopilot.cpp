@@ -5,6 +5,7 @@
 
 #include "app/game_session.h"
 #include "app/headless_runner.h"
+#include "content/race_parts.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
 #include "platform/ui.h"
@@ -68,7 +69,7 @@ void Autopilot::prepareLevel(int level) {
   lastStep_ = -1.0F;
   groundSpeed_ = 0.0F;
   if (!L) return;
-  path_ = TrackPath(L->track, L->closed);
+  path_ = levelGeometry(*L).path;  // the centre line the level was built on
   lapLength_ = path_.length();
   laps_ = L->laps;
   for (float h : L->hurdles) hurdles_.push_back(h * lapLength_);
