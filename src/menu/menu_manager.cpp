@@ -28,12 +28,7 @@ struct CommandEntry {
 
 void MenuManager::start() {
   world().audio().setPaused(false);
-  LapsComp::counterLaps = 1;
-  LapsComp::counterLaps1 = 1;
-  LapsComp::counterLaps2 = 1;
-  LapsComp::counterLaps3 = 1;
-  LapsComp::counterLaps4 = 1;
-  LapsComp::counterLaps5 = 1;
+  LapsComp::resetCounters();
   spritee = soundBtn ? soundBtn->get<Image>() : nullptr;
   spritee2 = soundBtn2 ? soundBtn2->get<Image>() : nullptr;
   setmusicatstart();

@@ -65,12 +65,7 @@ void resetMenuStatics() {
   MenuManager::mManager = nullptr;
   GController::isNext = false;
   GController::changeenvironment = false;
-  LapsComp::counterLaps = 1;
-  LapsComp::counterLaps1 = 1;
-  LapsComp::counterLaps2 = 1;
-  LapsComp::counterLaps3 = 1;
-  LapsComp::counterLaps4 = 1;
-  LapsComp::counterLaps5 = 1;
+  LapsComp::resetCounters();
   MoveAround::counter = 1;
 }
 
