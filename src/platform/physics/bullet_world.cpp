@@ -6,6 +6,7 @@
 // collider pairs; pairs that were not touching after the previous step are the enters.
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -193,6 +194,139 @@ bool mayTip(const btCollisionObjectWrapper* w) {
   return f.x() != 0 || f.z() != 0;
 }
 
+// Closest points of segment p–q and segment a–b (Ericson, Real-Time Collision Detection 5.1.9).
+void closestSegmentSegment(const btVector3& p, const btVector3& q, const btVector3& a, const btVector3& b,
+                           btVector3& onPq, btVector3& onAb) {
+  const btVector3 d1 = q - p;
+  const btVector3 d2 = b - a;
+  const btVector3 r = p - a;
+  const btScalar aa = d1.length2();
+  const btScalar ee = d2.length2();
+  const btScalar f = d2.dot(r);
+  constexpr btScalar kTiny = 1e-12F;
+  btScalar s = 0;
+  btScalar t = 0;
+  if (aa <= kTiny && ee <= kTiny) {
+    s = t = 0;
+  } else if (aa <= kTiny) {
+    t = btClamped(f / ee, btScalar(0), btScalar(1));
+  } else {
+    const btScalar c = d1.dot(r);
+    if (ee <= kTiny) {
+      s = btClamped(-c / aa, btScalar(0), btScalar(1));
+    } else {
+      const btScalar bb = d1.dot(d2);
+      const btScalar denom = aa * ee - bb * bb;
+      s = denom > kTiny ? btClamped((bb * f - c * ee) / denom, btScalar(0), btScalar(1)) : btScalar(0);
+      t = (bb * s + f) / ee;
+      if (t < 0) {
+        t = 0;
+        s = btClamped(-c / aa, btScalar(0), btScalar(1));
+      } else if (t > 1) {
+        t = 1;
+        s = btClamped((bb - c) / aa, btScalar(0), btScalar(1));
+      }
+    }
+  }
+  onPq = p + d1 * s;
+  onAb = a + d2 * t;
+}
+
+// Closest points of segment p–q and triangle v[0..2]. False when the segment passes through
+// the triangle (or the triangle has no area): there is no single closest pair.
+bool closestSegmentTriangle(const btVector3& p, const btVector3& q, const btVector3* v, btVector3& onSeg,
+                            btVector3& onTri) {
+  btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
+  const btScalar area2 = n.length2();
+  if (area2 < 1e-12F) return false;
+  n /= btSqrt(area2);
+  const btScalar dp = n.dot(p - v[0]);
+  const btScalar dq = n.dot(q - v[0]);
+  auto inside = [&](const btVector3& x) {
+    for (int i = 0; i < 3; ++i) {
+      const btVector3& a = v[i];
+      const btVector3& b = v[(i + 1) % 3];
+      if ((b - a).cross(x - a).dot(n) < 0) return false;
+    }
+    return true;
+  };
+  if ((dp <= 0 && dq >= 0) || (dp >= 0 && dq <= 0)) {
+    // Both ends on the plane, or on opposite sides: a crossing inside the triangle has no
+    // separation to report.
+    const btScalar span = dp - dq;
+    const btVector3 x = std::fabs(span) > 1e-12F ? p + (q - p) * (dp / span) : p;
+    if (inside(x)) return false;
+  }
+  btScalar best = BT_LARGE_FLOAT;
+  auto consider = [&](const btVector3& a, const btVector3& b) {
+    const btScalar d = (a - b).length2();
+    if (d < best) {
+      best = d;
+      onSeg = a;
+      onTri = b;
+    }
+  };
+  if (inside(p)) consider(p, p - n * dp);
+  if (inside(q)) consider(q, q - n * dq);
+  for (int i = 0; i < 3; ++i) {
+    btVector3 a;
+    btVector3 b;
+    closestSegmentSegment(p, q, v[i], v[(i + 1) % 3], a, b);
+    consider(a, b);
+  }
+  return best > 1e-10F;
+}
+
+// Convex pairs. A capsule against a mesh triangle, the bulk of a race's narrowphase (every
+// horse on the track), is answered directly from the closest points of the capsule's axis and
+// the triangle: the pair GJK converges to, at a fraction of the cost. Anything else, and a
+// capsule whose axis comes within a few centimetres of the triangle, goes through GJK as
+// before.
+class ConvexPairAlgorithm final : public btConvexConvexAlgorithm {
+ public:
+  static constexpr btScalar kAxisFallback = 0.05F;
+
+  using btConvexConvexAlgorithm::btConvexConvexAlgorithm;
+
+  void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    if (!capsuleOnTriangle(w0, w1, out)) btConvexConvexAlgorithm::processCollision(w0, w1, info, out);
+  }
+
+ private:
+  static bool capsuleOnTriangle(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                                btManifoldResult* out) {
+    if (w0->getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE ||
+        w1->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE || !out->getPersistentManifold()) {
+      return false;
+    }
+    const auto* capsule = static_cast<const btCapsuleShape*>(w0->getCollisionShape());
+    const auto* triangle = static_cast<const btTriangleShape*>(w1->getCollisionShape());
+    if (capsule->getLocalScaling() != btVector3(1, 1, 1)) return false;
+    const btTransform& ct = w0->getWorldTransform();
+    btVector3 half(0, 0, 0);
+    half[capsule->getUpAxis()] = capsule->getHalfHeight();
+    const btVector3 p = ct * half;
+    const btVector3 q = ct * -half;
+    const btTransform& tt = w1->getWorldTransform();
+    const btVector3 v[3] = {tt * triangle->m_vertices1[0], tt * triangle->m_vertices1[1], tt * triangle->m_vertices1[2]};
+    btVector3 onAxis(0, 0, 0);
+    btVector3 onTri(0, 0, 0);
+    if (!closestSegmentTriangle(p, q, v, onAxis, onTri)) return false;
+    const btVector3 gap = onAxis - onTri;
+    const btScalar length = gap.length();
+    // Sunk nearly to its axis (never on a track, but a fast landing might): GJK and its
+    // penetration solver judge that better than a near-zero gap's direction.
+    if (length < kAxisFallback) return false;
+    const btVector3 normal = gap / length;  // from the triangle towards the capsule
+    const btScalar triMargin = triangle->getMargin();
+    const btScalar distance = length - capsule->getRadius() - triMargin;
+    // The manifold refuses points beyond its breaking threshold itself.
+    out->addContactPoint(normal, onTri + normal * triMargin, distance);
+    return true;
+  }
+};
+
 struct ConvexPairs final : btConvexConvexAlgorithm::CreateFunc {
   explicit ConvexPairs(btConvexPenetrationDepthSolver* solver) : CreateFunc(solver) {}
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
@@ -201,8 +335,9 @@ struct ConvexPairs final : btConvexConvexAlgorithm::CreateFunc {
     const bool full = w0->getCollisionObject()->hasContactResponse() &&
                       w1->getCollisionObject()->hasContactResponse() && (mayTip(w0) || mayTip(w1));
     const int iterations = full ? 3 : 0;
-    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btConvexConvexAlgorithm));
-    return new (mem) btConvexConvexAlgorithm(ci.m_manifold, ci, w0, w1, m_pdSolver, iterations, iterations);
+    static_assert(sizeof(ConvexPairAlgorithm) == sizeof(btConvexConvexAlgorithm), "fits Bullet's algorithm pool");
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ConvexPairAlgorithm));
+    return new (mem) ConvexPairAlgorithm(ci.m_manifold, ci, w0, w1, m_pdSolver, iterations, iterations);
   }
 };
 
