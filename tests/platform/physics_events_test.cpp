@@ -118,6 +118,34 @@ TEST(PhysicsTrigger, TriggerCarriedByABodyMeetsStaticColliders) {
   EXPECT_EQ(rec(post).collisionCount(), 0);
 }
 
+// Game code shifting a carried trigger, or the object it hangs from, while the body is on the
+// move: the trigger takes its new place in the body.
+struct ShiftCase {
+  const char* name;
+  bool shiftParent;
+};
+class ShiftInBodyTest : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ShiftInBodyTest, TriggerShiftedWithinAMovingBodyMeetsWhatIsAtItsNewPlace) {
+  PhysicsFixture f;
+  SceneObject& post = f.object("Post", {2.0F, 1.0F, 3.0F});
+  post.add<BoxCollider>();
+  SceneObject& horse = slider(f, "Horse", {-4.0F, 1.0F, 0.0F}, 5.0F);
+  SceneObject& arm = f.object("Arm", {-4.0F, 1.0F, 0.0F}, "Untagged", &horse);
+  SceneObject& zone = f.object("Zone", {-4.0F, 1.0F, 0.0F}, "Untagged", &arm);
+  zone.add<BoxCollider>(Vec3{1.0F}, Vec3{0.0F}, true);
+  zone.add<EnterRecorder>();
+  f.frame(10);
+  EXPECT_TRUE(rec(zone).enters.empty());
+  (GetParam().shiftParent ? arm : zone).transform().setLocalPosition({0.0F, 0.0F, 3.0F});
+  f.frame(60);
+  EXPECT_EQ(others(rec(zone)), std::vector<std::string>{"Post"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifted, ShiftInBodyTest,
+                         ::testing::Values(ShiftCase{"Trigger", false}, ShiftCase{"Parent", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsTrigger, ColliderDisabledDuringOverlapReportsNothingMore) {
   PhysicsFixture f;
   SceneObject& hurdle = f.trigger("Hurdle", {0.0F, 1.0F, 0.0F}, {1.0F, 2.0F, 4.0F});

@@ -55,6 +55,10 @@ struct ColliderRec {
   ObjectTag tag;
   btTransform local = btTransform::getIdentity();  // relative to the body's object
   std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
+  // For a body's part: its transform's writes below the body's object, when `local` was
+  // taken. Moving or turning the body leaves it alone, so `local` still holds.
+  std::uint64_t versionInBody = std::numeric_limits<std::uint64_t>::max();
+  const SceneObject* parentInBody = nullptr;
   int childIndex = -1;
 };
 
@@ -73,6 +77,7 @@ struct BodyRec {
   bool kinematicInWorld = false;
   bool movedByTarget = false;
   std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
+  Vec3 scale{1.0F};  // the body object's own scale when its parts' offsets were taken
   Vec3 startVelocity{0.0F};
 };
 
@@ -725,6 +730,10 @@ void PhysicsWorld::Impl::refreshLocal(BodyRec& b, ColliderRec& r, const btTransf
   if (r.place == Place::BodySolid) local.setOrigin(local.getOrigin() - b.com);
   r.local = local;
   r.version = r.collider->transform().version();
+  // Versions add up along the parent chain, so the difference counts the writes between.
+  r.versionInBody = r.version - b.body->transform().version();
+  r.parentInBody = r.collider->object().parent();
+  b.scale = b.body->transform().localScale();
 }
 
 void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
@@ -918,9 +927,15 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, double dt) {
   // Colliders below the body that game code moved relative to it, and the carried triggers.
   const btTransform objectNow(rb.getWorldTransform().getRotation(), rb.getWorldTransform() * -b.com);
   const btTransform inv = objectNow.inverse();
+  // A rescaled body moves its parts' scaled offsets.
+  const bool rescaled = t.localScale() != b.scale;
+  auto movedInBody = [&](const ColliderRec& r) {
+    return rescaled || r.collider->transform().version() - v != r.versionInBody ||
+           r.collider->object().parent() != r.parentInBody;
+  };
   bool childMoved = false;
   for (ColliderRec* r : b.solids) {
-    if (r->collider->transform().version() == r->version) continue;
+    if (!movedInBody(*r)) continue;
     const btTransform before = r->local;
     refreshLocal(b, *r, inv);
     if (!(before == r->local)) {
@@ -930,7 +945,7 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, double dt) {
   }
   if (childMoved) b.compound->recalculateLocalAabb();
   for (ColliderRec* r : b.triggers) {
-    if (r->collider->transform().version() != r->version) refreshLocal(b, *r, inv);
+    if (movedInBody(*r)) refreshLocal(b, *r, inv);
     r->object->setWorldTransform(objectNow * r->local);
   }
 }
@@ -949,8 +964,6 @@ void PhysicsWorld::Impl::writeBack() {
       body.velocity_ = toVec(rb.getLinearVelocity());
       body.angularVelocity_ = toVec(rb.getAngularVelocity());
     }
-    for (ColliderRec* r : b.solids) r->version = r->collider->transform().version();
-    for (ColliderRec* r : b.triggers) r->version = r->collider->transform().version();
   }
 }
 
