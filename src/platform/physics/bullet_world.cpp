@@ -372,6 +372,9 @@ struct PhysicsWorld::Impl {
     dyn.setGravity(toBt(gravity));
     dyn.setForceUpdateAllAabbs(false);  // static objects sleep; moved ones are updated by hand
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    // Moving bodies look for new pairs once a step, tree against tree, rather than each one
+    // walking the tree as it moves.
+    broadphase.m_deferedcollide = true;
   }
 
   ~Impl() {
