@@ -58,13 +58,23 @@ BENCHMARK(BM_BuildRaceScene)->Unit(benchmark::kMillisecond);
 void BM_Level20Frame(benchmark::State& state) {
   auto s = openSession();
   chooseLevel(20);
-  s->world().loadSceneNow(kRaceScene);
-  HeadlessRunner runner(*s, std::cout);
-  runner.setAutopilot(AutopilotMode::On);
-  // Past the intro and into the race.
-  runner.until([] { return GController::gc && GController::gc->hud && GController::gc->hud->live(); }, 20.0);
-  runner.until([] { return false; }, 5.0);
-  for (auto _ : state) runner.frame();
+  auto runner = std::make_unique<HeadlessRunner>(*s, std::cout);
+  // Racing frames only: past the intro, and a fresh race whenever one ends.
+  auto startRace = [&] {
+    s->world().loadSceneNow(kRaceScene);
+    runner = std::make_unique<HeadlessRunner>(*s, std::cout);
+    runner->setAutopilot(AutopilotMode::On);
+    runner->until([] { return GController::gc && GController::gc->hud && GController::gc->hud->live(); }, 20.0);
+  };
+  startRace();
+  for (auto _ : state) {
+    if (runner->raceEnded()) {
+      state.PauseTiming();
+      startRace();
+      state.ResumeTiming();
+    }
+    runner->frame();
+  }
 }
 BENCHMARK(BM_Level20Frame)->Unit(benchmark::kMicrosecond);
 
