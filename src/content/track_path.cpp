@@ -68,34 +68,49 @@ TrackPoint TrackPath::at(float distance) const {
 TrackLocation TrackPath::locate(Vec3 p, float hint) const {
   TrackLocation best{};
   if (samples_.size() < 2) return best;
-  std::size_t lo = 0;
-  std::size_t hi = samples_.size() - 1;
-  if (hint >= 0.0F) {
-    // Search a window around the hint (wrapping on closed tracks) instead of the whole line.
-    const float window = 40.0F;
-    const auto idx = [&](float d) {
-      return static_cast<std::size_t>(std::upper_bound(cumulative_.begin(), cumulative_.end(), d) - cumulative_.begin());
-    };
-    const float from = hint - window;
-    const float to = hint + window;
-    if (!closed_ || (from >= 0.0F && to <= length_)) {
-      lo = idx(std::max(0.0F, from)) > 0 ? idx(std::max(0.0F, from)) - 1 : 0;
-      hi = std::min(samples_.size() - 1, idx(std::min(length_, to)));
-    }
-  }
   float bestD2 = 1e30F;
-  for (std::size_t i = lo; i < hi; ++i) {
-    const Vec3 a = samples_[i];
-    const Vec3 ab = samples_[i + 1] - a;
-    const Vec3 flatAb{ab.x, 0.0F, ab.z};
-    const float len2 = glm::dot(flatAb, flatAb);
-    float t = len2 > 0.0F ? glm::dot(Vec3{p.x - a.x, 0.0F, p.z - a.z}, flatAb) / len2 : 0.0F;
-    t = std::clamp(t, 0.0F, 1.0F);
-    const Vec3 q = a + ab * t;
-    const float d2 = (p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z);
-    if (d2 < bestD2) {
-      bestD2 = d2;
-      best.distance = cumulative_[i] + (cumulative_[i + 1] - cumulative_[i]) * t;
+  // Nearest point on segments [lo, hi) of the sampled line.
+  auto search = [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo; i < hi; ++i) {
+      const Vec3 a = samples_[i];
+      const Vec3 ab = samples_[i + 1] - a;
+      const Vec3 flatAb{ab.x, 0.0F, ab.z};
+      const float len2 = glm::dot(flatAb, flatAb);
+      float t = len2 > 0.0F ? glm::dot(Vec3{p.x - a.x, 0.0F, p.z - a.z}, flatAb) / len2 : 0.0F;
+      t = std::clamp(t, 0.0F, 1.0F);
+      const Vec3 q = a + ab * t;
+      const float d2 = (p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z);
+      if (d2 < bestD2) {
+        bestD2 = d2;
+        best.distance = cumulative_[i] + (cumulative_[i + 1] - cumulative_[i]) * t;
+      }
+    }
+  };
+  const std::size_t last = samples_.size() - 1;
+  // Index of the segment holding distance d.
+  auto segment = [&](float d) {
+    const auto it = std::upper_bound(cumulative_.begin(), cumulative_.end(), d);
+    const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - cumulative_.begin()) - 1);
+    return std::min(i, last - 1);
+  };
+  if (hint < 0.0F) {
+    search(0, last);
+  } else {
+    // Frame after frame the horse is near where it was: look 40 m either way, across the
+    // line on closed tracks.
+    constexpr float kWindow = 40.0F;
+    const float from = hint - kWindow;
+    const float to = hint + kWindow;
+    if (!closed_) {
+      search(segment(std::max(0.0F, from)), segment(std::min(length_, to)) + 1);
+    } else if (from < 0.0F) {
+      search(segment(from + length_), last);
+      search(0, segment(to) + 1);
+    } else if (to > length_) {
+      search(segment(from), last);
+      search(0, segment(to - length_) + 1);
+    } else {
+      search(segment(from), segment(to) + 1);
     }
   }
   best.point = at(best.distance);
