@@ -43,6 +43,13 @@ Vec3 Transform::position() const {
   return p ? p->transformPoint(localPosition_) : localPosition_;
 }
 
+namespace {
+Vec3 safeDivide(Vec3 v, Vec3 s) {
+  auto d = [](float a, float b) { return b != 0.0F ? a / b : 0.0F; };
+  return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+}  // namespace
+
 Quat Transform::rotation() const {
   const Transform* p = parentTransform();
   return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
@@ -70,9 +77,17 @@ Vec3 Transform::forward() const { return rotation() * kForward; }
 Vec3 Transform::up() const { return rotation() * kUp; }
 Vec3 Transform::right() const { return rotation() * kRight; }
 
-Vec3 Transform::transformPoint(Vec3 local) const { return Vec3{localToWorld() * Vec4{local, 1.0F}}; }
+// Scale, rotate, translate, then the same for each parent: the matrix product, step by step,
+// without building a matrix (positions are read many times a frame).
+Vec3 Transform::transformPoint(Vec3 local) const {
+  const Vec3 v = localRotation_ * (localScale_ * local) + localPosition_;
+  const Transform* p = parentTransform();
+  return p ? p->transformPoint(v) : v;
+}
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  return Vec3{worldToLocal() * Vec4{world, 1.0F}};
+  const Transform* p = parentTransform();
+  const Vec3 v = p ? p->inverseTransformPoint(world) : world;
+  return safeDivide(glm::inverse(localRotation_) * (v - localPosition_), localScale_);
 }
 Vec3 Transform::transformDirection(Vec3 local) const { return rotation() * local; }
 Vec3 Transform::inverseTransformDirection(Vec3 world) const {

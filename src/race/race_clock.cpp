@@ -1,5 +1,6 @@
 #include "race/race_clock.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -36,9 +37,12 @@ std::string TimerController::formatMinutes(float t) {
 }
 
 std::string TimerController::formatSeconds(float t) {
+  // Fixed two decimals, exactly rounded like printf's "%.2f" but without its cost: every
+  // racer's clock is formatted every frame.
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(std::fmod(t, 60.0F)));
-  return buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(std::fmod(t, 60.0F)),
+                               std::chars_format::fixed, 2);
+  return std::string(buf, r.ptr);
 }
 
 // ---- distance ---------------------------------------------------------------------------------
