@@ -332,14 +332,145 @@ class ConvexPairAlgorithm final : public btConvexConvexAlgorithm {
   }
 };
 
+int perturbationsFor(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1) {
+  const bool full = w0->getCollisionObject()->hasContactResponse() && w1->getCollisionObject()->hasContactResponse() &&
+                    (mayTip(w0) || mayTip(w1));
+  return full ? 3 : 0;  // also the fewest points before perturbing
+}
+
+// A box or capsule against a static mesh: Bullet's convex-against-concave pass, triangle for
+// triangle, but with one convex pair algorithm kept for all the triangles instead of one made
+// and dropped per triangle per step (the pair algorithm keeps nothing from one call to the
+// next, so the contacts are the same).
+class ConvexOnMesh final : public btActivatingCollisionAlgorithm {
+ public:
+  ConvexOnMesh(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* convex,
+               const btCollisionObjectWrapper* mesh, btConvexPenetrationDepthSolver* solver)
+      : btActivatingCollisionAlgorithm(ci, convex, mesh),
+        manifold_(ci.m_dispatcher1->getNewManifold(convex->getCollisionObject(), mesh->getCollisionObject())),
+        pair_(manifold_, ci, convex, mesh, solver, 0, 0),
+        perturbedPair_(manifold_, ci, convex, mesh, solver, 3, 3),
+        triangles_(*this) {
+    m_dispatcher->clearManifold(manifold_);
+  }
+  ~ConvexOnMesh() override {
+    m_dispatcher->clearManifold(manifold_);
+    m_dispatcher->releaseManifold(manifold_);
+  }
+  ConvexOnMesh(const ConvexOnMesh&) = delete;
+  ConvexOnMesh& operator=(const ConvexOnMesh&) = delete;
+
+  void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    const bool meshFirst = w0->getCollisionShape()->isConcave();
+    convex_ = meshFirst ? w1 : w0;
+    mesh_ = meshFirst ? w0 : w1;
+    info_ = &info;
+    out_ = out;
+    const auto* mesh = static_cast<const btConcaveShape*>(mesh_->getCollisionShape());
+    margin_ = mesh->getMargin();
+    out->setPersistentManifold(manifold_);
+    const btTransform convexInMesh = mesh_->getWorldTransform().inverse() * convex_->getWorldTransform();
+    convex_->getCollisionShape()->getAabb(convexInMesh, aabbMin_, aabbMax_);
+    const btScalar extra = margin_ + out->m_closestPointDistanceThreshold;
+    aabbMin_ -= btVector3(extra, extra, extra);
+    aabbMax_ += btVector3(extra, extra, extra);
+    manifold_->setBodies(convex_->getCollisionObject(), mesh_->getCollisionObject());
+    // Chosen each step, as a body's freezes may change.
+    current_ = perturbationsFor(convex_, mesh_) > 0 ? &perturbedPair_ : &pair_;
+    mesh->processAllTriangles(&triangles_, aabbMin_, aabbMax_);
+    out->refreshContactPoints();
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject* /*a*/, btCollisionObject* /*b*/, const btDispatcherInfo& /*info*/,
+                                 btManifoldResult* /*out*/) override {
+    return 1;  // the world steps discretely
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override { manifolds.push_back(manifold_); }
+
+ private:
+  struct Triangles final : btTriangleCallback {
+    explicit Triangles(ConvexOnMesh& self) : self(self) {}
+    void processTriangle(btVector3* triangle, int part, int index) override { self.touch(triangle, part, index); }
+    ConvexOnMesh& self;
+  };
+
+  void touch(btVector3* triangle, int part, int index) {
+    if (!TestTriangleAgainstAabb2(triangle, aabbMin_, aabbMax_)) return;
+    if (apart(triangle)) return;
+    btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+    shape.setMargin(margin_);
+    const btCollisionObjectWrapper wrap(mesh_, &shape, mesh_->getCollisionObject(), mesh_->getWorldTransform(), part, index);
+    const bool meshIsBody0 = out_->getBody0Internal() == mesh_->getCollisionObject();
+    const btCollisionObjectWrapper* kept = meshIsBody0 ? out_->getBody0Wrap() : out_->getBody1Wrap();
+    if (meshIsBody0) {
+      out_->setBody0Wrap(&wrap);
+      out_->setShapeIdentifiersA(part, index);
+    } else {
+      out_->setBody1Wrap(&wrap);
+      out_->setShapeIdentifiersB(part, index);
+    }
+    current_->processCollision(convex_, &wrap, *info_, out_);
+    if (meshIsBody0) {
+      out_->setBody0Wrap(kept);
+    } else {
+      out_->setBody1Wrap(kept);
+    }
+  }
+
+  // The convex shape lies wholly on one side of the triangle's plane, further off than a
+  // contact reaches.
+  bool apart(const btVector3* triangle) const {
+    const btTransform& meshPose = mesh_->getWorldTransform();
+    const btVector3 v0 = meshPose * triangle[0];
+    btVector3 normal = (meshPose * triangle[1] - v0).cross(meshPose * triangle[2] - v0);
+    normal.normalize();
+    const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
+    const btTransform& convexPose = convex_->getWorldTransform();
+    const btScalar reach = manifold_->getContactBreakingThreshold() + out_->m_closestPointDistanceThreshold;
+    for (int side = 0; side < 2; ++side) {
+      const btVector3 far = convexPose * convex->localGetSupportingVertex(convexPose.getBasis().inverse() * normal);
+      if (normal.dot(v0) - normal.dot(far) > reach) return true;
+      normal = -normal;
+    }
+    return false;
+  }
+
+  btPersistentManifold* manifold_;
+  ConvexPairAlgorithm pair_;
+  ConvexPairAlgorithm perturbedPair_;  // for bodies that can tip over
+  ConvexPairAlgorithm* current_ = &pair_;
+  Triangles triangles_;
+  const btCollisionObjectWrapper* convex_ = nullptr;
+  const btCollisionObjectWrapper* mesh_ = nullptr;
+  const btDispatcherInfo* info_ = nullptr;
+  btManifoldResult* out_ = nullptr;
+  btScalar margin_ = 0;
+  btVector3 aabbMin_{0, 0, 0};
+  btVector3 aabbMax_{0, 0, 0};
+};
+
+struct ConvexOnMeshPairs final : btCollisionAlgorithmCreateFunc {
+  explicit ConvexOnMeshPairs(btConvexPenetrationDepthSolver* solver) : solver(solver) {}
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* w0,
+                                                 const btCollisionObjectWrapper* w1) override {
+    const bool meshFirst = w0->getCollisionShape()->isConcave();
+    // Made once per pair, and larger than the dispatcher's pool slots: the dispatcher frees
+    // memory from outside its pool with btAlignedFree.
+    void* mem = btAlignedAlloc(sizeof(ConvexOnMesh), 16);
+    return new (mem) ConvexOnMesh(ci, meshFirst ? w1 : w0, meshFirst ? w0 : w1, solver);
+  }
+  btConvexPenetrationDepthSolver* solver;
+};
+
 struct ConvexPairs final : btConvexConvexAlgorithm::CreateFunc {
   explicit ConvexPairs(btConvexPenetrationDepthSolver* solver) : CreateFunc(solver) {}
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* w0,
                                                  const btCollisionObjectWrapper* w1) override {
-    const bool full = w0->getCollisionObject()->hasContactResponse() &&
-                      w1->getCollisionObject()->hasContactResponse() && (mayTip(w0) || mayTip(w1));
-    const int iterations = full ? 3 : 0;
+    const int iterations = perturbationsFor(w0, w1);
     static_assert(sizeof(ConvexPairAlgorithm) == sizeof(btConvexConvexAlgorithm), "fits Bullet's algorithm pool");
     void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ConvexPairAlgorithm));
     return new (mem) ConvexPairAlgorithm(ci.m_manifold, ci, w0, w1, m_pdSolver, iterations, iterations);
@@ -368,6 +499,10 @@ struct PhysicsWorld::Impl {
         // Box against box keeps Bullet's dedicated algorithm, which gives full manifolds anyway.
         if (a != BOX_SHAPE_PROXYTYPE || b != BOX_SHAPE_PROXYTYPE) dispatcher.registerCollisionCreateFunc(a, b, &convexPairs);
       }
+    }
+    for (const int convex : {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
+      dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, &convexOnMesh);
+      dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex, &convexOnMesh);
     }
     dyn.setGravity(toBt(gravity));
     dyn.setForceUpdateAllAabbs(false);  // static objects sleep; moved ones are updated by hand
@@ -402,6 +537,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btGjkEpaPenetrationDepthSolver penetration;
   ConvexPairs convexPairs{&penetration};
+  ConvexOnMeshPairs convexOnMesh{&penetration};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
