@@ -142,8 +142,8 @@ void World::runUpdates() {
 }
 
 void World::pruneLists() {
-  // A component leaves both lists together when its object stops being live (it comes back
-  // through wakeComponent), and each list alone when its kind turns out to have no such step.
+  // A component leaves every list together when its object stops being live (it comes back
+  // through wakeComponent), and a step list alone when its kind turns out to have no such step.
   auto gone = [](Component* c) {
     if (c->destroyed_ || !c->object_->live()) {
       c->inUpdaters_ = false;
@@ -153,6 +153,7 @@ void World::pruneLists() {
   };
   std::erase_if(updaters_, [&](Component* c) { return !c || !c->inUpdaters_ || gone(c) || c->skipsUpdate_; });
   std::erase_if(fixedUpdaters_, [&](Component* c) { return !c || !c->inUpdaters_ || gone(c) || c->skipsFixedUpdate_; });
+  for (auto& l : phaseLists_) std::erase_if(l, [&](Component* c) { return !c || !c->inUpdaters_ || gone(c); });
 }
 
 void World::runInvokes() {
@@ -198,13 +199,21 @@ void World::runRoutines() {
 }
 
 void World::runPhase(EnginePhase phase) {
+  mergeListPending();
   auto& list = phaseLists_[phaseSlot(phase)];
   const std::size_t n = list.size();
   const double dt = time_.deltaTime();
+  bool prune = false;
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (c && c->isActiveAndEnabled()) c->enginePhase(phase, dt);
+    if (!c) continue;
+    if (c->isActiveAndEnabled()) {
+      c->enginePhase(phase, dt);
+    } else if (!c->object_->live()) {
+      prune = true;
+    }
   }
+  if (prune) pruneLists();
 }
 
 // ---- components -----------------------------------------------------------------------------
@@ -213,8 +222,6 @@ void World::registerComponent(Component& c) {
   c.order_ = orderSeq_++;
   components_.push_back(&c);
   pendingWake_.push_back(&c);
-  if (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Animate)) phaseLists_[0].push_back(&c);
-  if (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Tween)) phaseLists_[1].push_back(&c);
 }
 
 void World::liveChanged(SceneObject& o, bool nowLive) {
@@ -246,7 +253,7 @@ void World::wakeComponent(Component& c) {
     c.onEnable();
   }
   if (c.enabled_ && !c.started_) pendingStart_.push_back(&c);
-  if (!c.inUpdaters_ && (!c.skipsUpdate_ || !c.skipsFixedUpdate_)) {
+  if (!c.inUpdaters_ && (!c.skipsUpdate_ || !c.skipsFixedUpdate_ || c.phases_ != 0)) {
     c.inUpdaters_ = true;
     listPending_.push_back(&c);
   }
@@ -259,17 +266,21 @@ void World::mergeListPending() {
   add.swap(listPending_);
   std::erase_if(add, [](const Component* c) { return c->destroyed_; });
   std::sort(add.begin(), add.end(), byOrder);
-  for (auto* list : {&updaters_, &fixedUpdaters_}) {
-    std::vector<Component*> merged;
-    merged.reserve(list->size() + add.size());
-    const bool fixed = list == &fixedUpdaters_;
+  auto mergeInto = [&](std::vector<Component*>& list, auto wanted) {
     std::vector<Component*> mine;
     for (Component* c : add) {
-      if (!(fixed ? c->skipsFixedUpdate_ : c->skipsUpdate_)) mine.push_back(c);
+      if (wanted(*c)) mine.push_back(c);
     }
-    std::merge(list->begin(), list->end(), mine.begin(), mine.end(), std::back_inserter(merged), byOrder);
-    list->swap(merged);
-  }
+    if (mine.empty()) return;
+    std::vector<Component*> merged;
+    merged.reserve(list.size() + mine.size());
+    std::merge(list.begin(), list.end(), mine.begin(), mine.end(), std::back_inserter(merged), byOrder);
+    list.swap(merged);
+  };
+  mergeInto(updaters_, [](const Component& c) { return !c.skipsUpdate_; });
+  mergeInto(fixedUpdaters_, [](const Component& c) { return !c.skipsFixedUpdate_; });
+  mergeInto(phaseLists_[0], [](const Component& c) { return (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Animate)) != 0; });
+  mergeInto(phaseLists_[1], [](const Component& c) { return (c.phases_ & static_cast<std::uint8_t>(EnginePhase::Tween)) != 0; });
 }
 
 void World::disableComponent(Component& c) {

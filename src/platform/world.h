@@ -200,8 +200,8 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<Component*> components_;  // scene order; null slots compacted at frame end
   // Scene order again, only components of live objects whose kind has a frame or physics
-  // step: hidden level set-ups cost nothing per frame. Components that become live join
-  // through listPending_ before the next pass.
+  // step (and, in phaseLists_, an engine phase): hidden level set-ups cost nothing per frame.
+  // Components that become live join through listPending_ before the next pass.
   std::vector<Component*> updaters_;
   std::vector<Component*> fixedUpdaters_;
   std::vector<Component*> listPending_;
