@@ -237,16 +237,22 @@ void closestSegmentSegment(const btVector3& p, const btVector3& q, const btVecto
   onAb = a + d2 * t;
 }
 
-// Closest points of segment p–q and triangle v[0..2]. False when the segment passes through
-// the triangle (or the triangle has no area): there is no single closest pair.
-bool closestSegmentTriangle(const btVector3& p, const btVector3& q, const btVector3* v, btVector3& onSeg,
-                            btVector3& onTri) {
+enum class SegmentTriangle : std::uint8_t {
+  Apart,    // wholly on one side of the triangle's plane, further off than `reach`
+  Closest,  // the closest pair is set
+  Unclear,  // the segment passes through the triangle, or the triangle has no area
+};
+
+// Closest points of segment p–q and triangle v[0..2].
+SegmentTriangle closestSegmentTriangle(const btVector3& p, const btVector3& q, const btVector3* v, btScalar reach,
+                                       btVector3& onSeg, btVector3& onTri) {
   btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
   const btScalar area2 = n.length2();
-  if (area2 < 1e-12F) return false;
+  if (area2 < 1e-12F) return SegmentTriangle::Unclear;
   n /= btSqrt(area2);
   const btScalar dp = n.dot(p - v[0]);
   const btScalar dq = n.dot(q - v[0]);
+  if (std::min(dp, dq) > reach || std::max(dp, dq) < -reach) return SegmentTriangle::Apart;
   auto inside = [&](const btVector3& x) {
     for (int i = 0; i < 3; ++i) {
       const btVector3& a = v[i];
@@ -260,7 +266,7 @@ bool closestSegmentTriangle(const btVector3& p, const btVector3& q, const btVect
     // separation to report.
     const btScalar span = dp - dq;
     const btVector3 x = std::fabs(span) > 1e-12F ? p + (q - p) * (dp / span) : p;
-    if (inside(x)) return false;
+    if (inside(x)) return SegmentTriangle::Unclear;
   }
   btScalar best = BT_LARGE_FLOAT;
   auto consider = [&](const btVector3& a, const btVector3& b) {
@@ -271,15 +277,20 @@ bool closestSegmentTriangle(const btVector3& p, const btVector3& q, const btVect
       onTri = b;
     }
   };
-  if (inside(p)) consider(p, p - n * dp);
-  if (inside(q)) consider(q, q - n * dq);
-  for (int i = 0; i < 3; ++i) {
-    btVector3 a;
-    btVector3 b;
-    closestSegmentSegment(p, q, v[i], v[(i + 1) % 3], a, b);
-    consider(a, b);
+  const bool pInside = inside(p);
+  const bool qInside = inside(q);
+  if (pInside) consider(p, p - n * dp);
+  if (qInside) consider(q, q - n * dq);
+  // With both ends over the triangle the nearer end is closest: no edge comes nearer.
+  if (!pInside || !qInside) {
+    for (int i = 0; i < 3; ++i) {
+      btVector3 a;
+      btVector3 b;
+      closestSegmentSegment(p, q, v[i], v[(i + 1) % 3], a, b);
+      consider(a, b);
+    }
   }
-  return best > 1e-10F;
+  return best > 1e-10F ? SegmentTriangle::Closest : SegmentTriangle::Unclear;
 }
 
 // Convex pairs. A capsule against a mesh triangle, the bulk of a race's narrowphase (every
@@ -315,16 +326,23 @@ class ConvexPairAlgorithm final : public btConvexConvexAlgorithm {
     const btVector3 q = ct * -half;
     const btTransform& tt = w1->getWorldTransform();
     const btVector3 v[3] = {tt * triangle->m_vertices1[0], tt * triangle->m_vertices1[1], tt * triangle->m_vertices1[2]};
+    const btScalar triMargin = triangle->getMargin();
+    const btScalar reach = capsule->getRadius() + triMargin +
+                           out->getPersistentManifold()->getContactBreakingThreshold() +
+                           out->m_closestPointDistanceThreshold;
     btVector3 onAxis(0, 0, 0);
     btVector3 onTri(0, 0, 0);
-    if (!closestSegmentTriangle(p, q, v, onAxis, onTri)) return false;
+    switch (closestSegmentTriangle(p, q, v, reach, onAxis, onTri)) {
+      case SegmentTriangle::Apart: return true;  // no contact
+      case SegmentTriangle::Unclear: return false;
+      case SegmentTriangle::Closest: break;
+    }
     const btVector3 gap = onAxis - onTri;
     const btScalar length = gap.length();
     // Sunk nearly to its axis (never on a track, but a fast landing might): GJK and its
     // penetration solver judge that better than a near-zero gap's direction.
     if (length < kAxisFallback) return false;
     const btVector3 normal = gap / length;  // from the triangle towards the capsule
-    const btScalar triMargin = triangle->getMargin();
     const btScalar distance = length - capsule->getRadius() - triMargin;
     // The manifold refuses points beyond its breaking threshold itself.
     out->addContactPoint(normal, onTri + normal * triMargin, distance);
@@ -398,7 +416,8 @@ class ConvexOnMesh final : public btActivatingCollisionAlgorithm {
 
   void touch(btVector3* triangle, int part, int index) {
     if (!TestTriangleAgainstAabb2(triangle, aabbMin_, aabbMax_)) return;
-    if (apart(triangle)) return;
+    // A capsule's pair makes the same check on the way to its closest points.
+    if (convex_->getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE && apart(triangle)) return;
     btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
     shape.setMargin(margin_);
     const btCollisionObjectWrapper wrap(mesh_, &shape, mesh_->getCollisionObject(), mesh_->getWorldTransform(), part, index);
