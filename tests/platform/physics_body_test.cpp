@@ -54,6 +54,49 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RestTest,
                          ::testing::Values(RestCase{"Box", false, 0.5F}, RestCase{"Capsule", true, 1.0F}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A runner driven across the ground, the way the race's movers drive the horses, crosses many
+// triangle seams at an angle: it keeps its height and stays on its line.
+class GlideTest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(GlideTest, DrivenBodyGlidesOverTriangleSeams) {
+  const RestCase& c = GetParam();
+  PhysicsFixture f;
+  f.ground();
+  SceneObject& o = f.object("Runner", {-12.0F, c.restHeight + 0.02F, -12.0F});
+  o.transform().setRotation(angleAxis(45.0F, kUp));  // along the diagonal it runs on
+  auto& rb = o.add<RigidBody>();
+  rb.setConstraints(RC::FreezeRotation);
+  if (c.capsule) {
+    o.add<CapsuleCollider>(0.45F, 2.3F, CapsuleDirection::Z, Vec3{0.0F, 0.45F, 0.0F});
+  } else {
+    o.add<BoxCollider>(Vec3{1.0F, 1.5F, 2.5F}, Vec3{0.0F, 0.75F, 0.0F});
+  }
+  auto& rec = o.add<EnterRecorder>();
+  f.frame(25);  // settle
+  float lowest = 1e9F;
+  float highest = -1e9F;
+  for (int i = 0; i < 200; ++i) {
+    rb.setVelocity({6.0F, rb.velocity().y, 6.0F});
+    f.frame();
+    lowest = std::min(lowest, o.transform().position().y);
+    highest = std::max(highest, o.transform().position().y);
+  }
+  const Vec3 p = o.transform().position();
+  EXPECT_GT(p.x, 8.0F);  // it got across a good part of the ground
+  EXPECT_NEAR(p.x, p.z, 0.05F);  // no sideways kick at a seam
+  EXPECT_NEAR(lowest, c.restHeight, 0.02F);
+  EXPECT_NEAR(highest, c.restHeight, 0.02F);
+  // A box's contact with the mesh may drop out for a step at a seam and come back as a new
+  // enter; a capsule's stays.
+  if (c.capsule) {
+    EXPECT_EQ(rec.collisionCount(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GlideTest,
+                         ::testing::Values(RestCase{"Box", false, 0.0F}, RestCase{"Capsule", true, 0.0F}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsBody, FreezingXAndZKeepsYFreeAndClearingXKeepsZFrozen) {
   PhysicsFixture f;
   SceneObject& o = f.body("Horse", {0.0F, 10.0F, 0.0F});
