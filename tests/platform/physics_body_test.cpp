@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "support/physics_fixture.h"
 
@@ -96,6 +97,21 @@ TEST_P(GlideTest, DrivenBodyGlidesOverTriangleSeams) {
 INSTANTIATE_TEST_SUITE_P(Shapes, GlideTest,
                          ::testing::Values(RestCase{"Box", false, 0.0F}, RestCase{"Capsule", true, 0.0F}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhysicsBody, RaisingAMeshGroundLiftsWhatRestsOnAnyPartOfIt) {
+  PhysicsFixture f;
+  SceneObject& ground = f.ground();
+  std::vector<SceneObject*> boxes;
+  for (const Vec3 at : {Vec3{-17.0F, 0.6F, -17.0F}, Vec3{0.5F, 0.6F, 0.5F}, Vec3{17.0F, 0.6F, 17.0F}}) {
+    SceneObject& box = f.body("Box", at);
+    box.get<RigidBody>()->setConstraints(RC::FreezeRotation);
+    boxes.push_back(&box);
+  }
+  f.frame(50);
+  ground.transform().setPosition({0.0F, 0.2F, 0.0F});
+  f.frame(100);
+  for (const SceneObject* box : boxes) EXPECT_NEAR(box->transform().position().y, 0.7F, 0.05F);
+}
 
 TEST(PhysicsBody, FreezingXAndZKeepsYFreeAndClearingXKeepsZFrozen) {
   PhysicsFixture f;

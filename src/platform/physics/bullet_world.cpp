@@ -31,6 +31,16 @@ struct ObjectTag {
   ColliderRec* collider = nullptr;  // the collider of a static object or a carried trigger
 };
 
+// A stretch of a long static mesh (a track's road or walls) standing in the world on its own,
+// so that the broadphase pairs a body with the stretches near it only, and each search walks
+// a small tree. It carries the whole mesh's edge information for its triangles, so contacts
+// at its ends are smoothed as they are inside the mesh.
+struct MeshSlice {
+  std::unique_ptr<btTriangleIndexVertexArray> array;  // a view into the whole mesh's arrays
+  std::unique_ptr<btTriangleInfoMap> edges;
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
 struct ColliderRec {
   Collider* collider = nullptr;  // null once unregistered
   std::uint64_t id = 0;
@@ -52,6 +62,9 @@ struct ColliderRec {
   float volume = 1.0F;
 
   std::unique_ptr<btCollisionObject> object;  // static or carried trigger
+  // A long static mesh stands in the world as slices of itself instead of one object.
+  std::vector<MeshSlice> slices;
+  std::vector<std::unique_ptr<btCollisionObject>> sliceObjects;
   ObjectTag tag;
   btTransform local = btTransform::getIdentity();  // relative to the body's object
   std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
@@ -85,6 +98,7 @@ struct BodyRec {
 
 using physics_detail::BodyRec;
 using physics_detail::ColliderRec;
+using physics_detail::MeshSlice;
 using physics_detail::ObjectTag;
 using physics_detail::Place;
 
@@ -96,6 +110,8 @@ constexpr int kBodyGroup = 2;
 // contact through solver jitter; trigger overlaps need real penetration.
 constexpr btScalar kContactSlop = 0.01F;
 constexpr float kMinExtent = 1e-3F;
+// Triangles per slice of a long static mesh; meshes under two slices stay whole.
+constexpr int kSliceTriangles = 16;
 
 btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 toVec(const btVector3& v) {
@@ -591,6 +607,7 @@ struct PhysicsWorld::Impl {
   void reconcile(ColliderRec& r);
   BodyRec* resolveOwner(const ColliderRec& r, bool& isStatic) const;
   bool buildShape(ColliderRec& r);
+  void sliceMesh(ColliderRec& r);
   void detach(ColliderRec& r);
   void attach(ColliderRec& r, BodyRec* owner, bool isStatic);
   void rebuildBody(BodyRec& b);
@@ -724,6 +741,7 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& r) {
   const Vec3 scale = glm::abs(c.transform().lossyScale());
   r.builtScale = c.transform().lossyScale();
   r.trigger = c.isTrigger();
+  r.slices.clear();  // their objects left the world with detach()
   if (r.shape) {
     retired.push_back({std::move(r.shape), std::move(r.meshArray), std::move(r.meshVertices), std::move(r.meshIndices),
                        std::move(r.edgeInfo)});
@@ -796,6 +814,7 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& r) {
     r.edgeInfo = std::make_unique<btTriangleInfoMap>();
     btGenerateInternalEdgeInfo(shape.get(), r.edgeInfo.get());
     r.shape = std::move(shape);
+    sliceMesh(r);
     r.volume = 1.0F;
     return true;
   }
@@ -803,11 +822,41 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& r) {
   return false;
 }
 
+void PhysicsWorld::Impl::sliceMesh(ColliderRec& r) {
+  const int triangles = static_cast<int>(r.meshIndices.size() / 3);
+  if (triangles < 2 * kSliceTriangles) return;
+  const btTriangleInfoMap& whole = *r.edgeInfo;
+  for (int first = 0; first < triangles; first += kSliceTriangles) {
+    const int count = std::min(kSliceTriangles, triangles - first);
+    MeshSlice slice;
+    slice.array = std::make_unique<btTriangleIndexVertexArray>(
+        count, r.meshIndices.data() + 3 * first, static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(r.meshVertices.size() / 3), r.meshVertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+    slice.edges = std::make_unique<btTriangleInfoMap>();
+    btTriangleInfoMap& edges = *slice.edges;
+    edges.m_convexEpsilon = whole.m_convexEpsilon;
+    edges.m_planarEpsilon = whole.m_planarEpsilon;
+    edges.m_equalVertexThreshold = whole.m_equalVertexThreshold;
+    edges.m_edgeDistanceThreshold = whole.m_edgeDistanceThreshold;
+    edges.m_maxEdgeAngleThreshold = whole.m_maxEdgeAngleThreshold;
+    edges.m_zeroAreaThreshold = whole.m_zeroAreaThreshold;
+    // Keyed by triangle number within its (single) part: the slice counts from its first.
+    for (int i = 0; i < count; ++i) {
+      if (const btTriangleInfo* info = whole.find(btHashInt(first + i))) edges.insert(btHashInt(i), *info);
+    }
+    slice.shape = std::make_unique<btBvhTriangleMeshShape>(slice.array.get(), true);
+    slice.shape->setTriangleInfoMap(slice.edges.get());
+    r.slices.push_back(std::move(slice));
+  }
+}
+
 void PhysicsWorld::Impl::detach(ColliderRec& r) {
   if (r.object) {
     dyn.removeCollisionObject(r.object.get());
     r.object.reset();
   }
+  for (auto& o : r.sliceObjects) dyn.removeCollisionObject(o.get());
+  r.sliceObjects.clear();
   if (r.owner) {
     auto drop = [&](std::vector<ColliderRec*>& v) { v.erase(std::remove(v.begin(), v.end(), &r), v.end()); };
     if (r.place == Place::BodySolid) {
@@ -831,18 +880,25 @@ void PhysicsWorld::Impl::attach(ColliderRec& r, BodyRec* owner, bool isStatic) {
   }
   r.version = r.collider->transform().version();
   if (isStatic) {
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(r.shape.get());
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (r.edgeInfo) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;  // see smoothEdges
-    obj->setCollisionFlags(flags);
-    obj->setWorldTransform(shapePose(*r.collider));
     r.tag = ObjectTag{nullptr, &r};
-    obj->setUserPointer(&r.tag);
-    dyn.addCollisionObject(obj.get(), kStaticGroup, kBodyGroup);
-    obj->forceActivationState(ISLAND_SLEEPING);  // never moves by itself; kept out of AABB updates
-    r.object = std::move(obj);
+    auto place = [&](btCollisionShape* shape) {
+      auto obj = std::make_unique<btCollisionObject>();
+      obj->setCollisionShape(shape);
+      int flags = btCollisionObject::CF_STATIC_OBJECT;
+      if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+      if (r.edgeInfo) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;  // see smoothEdges
+      obj->setCollisionFlags(flags);
+      obj->setWorldTransform(shapePose(*r.collider));
+      obj->setUserPointer(&r.tag);
+      dyn.addCollisionObject(obj.get(), kStaticGroup, kBodyGroup);
+      obj->forceActivationState(ISLAND_SLEEPING);  // never moves by itself; kept out of AABB updates
+      return obj;
+    };
+    if (r.slices.empty()) {
+      r.object = place(r.shape.get());
+    } else {
+      for (MeshSlice& slice : r.slices) r.sliceObjects.push_back(place(slice.shape.get()));
+    }
     r.place = Place::Static;
     return;
   }
@@ -1007,8 +1063,15 @@ void PhysicsWorld::Impl::sync(double dt) {
       continue;
     }
     r.version = v;
-    r.object->setWorldTransform(shapePose(*r.collider));
-    dyn.updateSingleAabb(r.object.get());
+    const btTransform pose = shapePose(*r.collider);
+    if (r.object) {
+      r.object->setWorldTransform(pose);
+      dyn.updateSingleAabb(r.object.get());
+    }
+    for (auto& o : r.sliceObjects) {
+      o->setWorldTransform(pose);
+      dyn.updateSingleAabb(o.get());
+    }
   }
   ownersDirty = false;
 
