@@ -30,17 +30,6 @@ struct Completing : RaceFixture {
   }
 };
 
-// Every time row reads 0<row + 1>:<10 … 58>.
-void expectInventedTimes(const std::vector<Text*>& column) {
-  for (std::size_t i = 0; i < column.size(); ++i) {
-    std::smatch m;
-    const std::string& t = column[i]->text;
-    ASSERT_TRUE(std::regex_match(t, m, std::regex("0([0-9]+):([0-9]+)"))) << t;
-    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i + 1)) << t;
-    EXPECT_GE(std::stoi(m[2]), 10) << t;
-    EXPECT_LE(std::stoi(m[2]), 58) << t;
-  }
-}
 
 TEST(CompleteLevel, LevelOneKeepsTheRecordedTimeAndGivesThreeStars) {
   Completing f(1);

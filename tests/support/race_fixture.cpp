@@ -1,6 +1,9 @@
 #include "support/race_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <regex>
 
 #include "ads/ads_manager.h"
 #include "menu/menu_manager.h"
@@ -298,6 +301,17 @@ void RaceFixture::buildRace(World& w) {
   r.music = gc.gameplaymusic;
 
   if (onBuildRace) onBuildRace(w, r);
+}
+
+void expectInventedTimes(const std::vector<Text*>& column) {
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    std::smatch m;
+    const std::string& t = column[i]->text;
+    ASSERT_TRUE(std::regex_match(t, m, std::regex("0([0-9]+):([0-9]+)"))) << t;
+    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i + 1)) << t;
+    EXPECT_GE(std::stoi(m[2]), 10) << t;
+    EXPECT_LE(std::stoi(m[2]), 58) << t;
+  }
 }
 
 }  // namespace gallop::test

@@ -137,4 +137,7 @@ class RaceFixture {
 // The texts of a column of text labels, top to bottom.
 std::vector<std::string> texts(const std::vector<Text*>& column);
 
+// Every time row of a results column reads 0<row + 1>:<10 … 58>, as the invented rows do.
+void expectInventedTimes(const std::vector<Text*>& column);
+
 }  // namespace gallop::test
