@@ -236,9 +236,6 @@ int HeadlessRunner::runScript(const std::vector<ScriptCommand>& commands) {
   return 0;
 }
 
-}  // namespace gallop
-
-namespace gallop {
 
 void HeadlessRunner::printResults() {
   const GController* g = GController::gc.get();
