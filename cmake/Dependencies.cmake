@@ -28,3 +28,10 @@ add_library(gallop_cli11 INTERFACE)
 if(TARGET CLI11::CLI11)
   target_link_libraries(gallop_cli11 INTERFACE CLI11::CLI11)
 endif()
+
+# stb ships as headers plus one library of their implementations (libstb-dev).
+find_path(STB_INCLUDE_DIR stb/stb_image_write.h REQUIRED)
+find_library(STB_LIBRARY stb REQUIRED)
+add_library(gallop_stb INTERFACE)
+target_include_directories(gallop_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+target_link_libraries(gallop_stb INTERFACE ${STB_LIBRARY})

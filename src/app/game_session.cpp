@@ -58,7 +58,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
     return nullptr;
   }
   services.analytics = openSqliteAnalytics(s->storePath_.parent_path() / "analytics.db", *log);
-  services.pages = makeExternalPages(*log, !options.headless);
+  services.pages = makeExternalPages(*log, !options.headless && !options.automated);
   services.log = std::move(log);
   services.seed = options.seed;
   s->world_ = std::make_unique<World>(std::move(services));
@@ -68,7 +68,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   w.provide(std::make_unique<Settings>(content->settings));
   Settings adsSettings = content->settings;
   adsSettings.simulation.seed ^= options.seed;
-  w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless, &s->ads_));
+  w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless || options.automated, &s->ads_));
   installPhysics(w);
   s->content_ = content;
   installGameScenes(w, content);

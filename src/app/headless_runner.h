@@ -4,19 +4,17 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/frame_driver.h"
 #include "app/script.h"
+#include "app/script_executor.h"
 
 namespace gallop {
 
 class GameSession;
-class Autopilot;
 class World;
-
-enum class AutopilotMode { Off, On, NoJump, NoSprint };
 
 class HeadlessRunner {
  public:
@@ -25,41 +23,39 @@ class HeadlessRunner {
   HeadlessRunner(GameSession& session, std::ostream& out);
   ~HeadlessRunner();
 
-  // Exit status: 0 done, 1 a command failed (an until- ran out of time, a command found no
-  // target), 2 a bad script.
-  int runScript(const std::vector<ScriptCommand>& commands);
+  // Exit status: 0 done (or the game quit), 1 a command failed (an until- ran out of time, a
+  // command found no target, the time cap cut it short), 2 a bad script.
+  int runScript(const std::vector<ScriptCommand>& commands) { return executor_.runScript(commands); }
   // Plays levels `first` … `last` in turn through the real menus, stopping at a failure.
-  int autoplay(int first, int last, AutopilotMode mode, bool printTables = false);
+  int autoplay(int first, int last, AutopilotMode mode, bool printTables = false) {
+    return executor_.autoplay(first, last, mode, printTables);
+  }
+  // Frames until the game quits or the time cap is reached.
+  int runUntilStopped() { return executor_.runUntilStopped(); }
   // The results table on screen, as text.
-  void printResults();
+  void printResults() { executor_.printResults(); }
 
-  void setMaxSeconds(double s) { maxSeconds_ = s; }
-  void setAutopilot(AutopilotMode mode);
+  void setMaxSeconds(double s) { executor_.setMaxSeconds(s); }
+  void setAutopilot(AutopilotMode mode) { driver_.setAutopilot(mode); }
   // One frame, with the autopilot's input first.
-  void frame();
+  void frame() { driver_.frame(kFrame); }
   // Frames until `done` holds or `seconds` of unscaled time pass; false on timeout.
-  bool until(const std::function<bool()>& done, double seconds);
-  bool sceneReady(const std::string& name) const;
-  bool raceEnded() const;
-  void dump();
+  bool until(const std::function<bool()>& done, double seconds) { return executor_.until(done, seconds); }
+  bool sceneReady(const std::string& name) const { return driver_.sceneReady(name); }
+  bool raceEnded() const { return driver_.raceEnded(); }
+  void dump() { executor_.dump(); }
   // The call table of `call Class.operation`.
-  static const std::map<std::string, std::function<bool(World&)>>& operations();
-  const std::string& failure() const { return failure_; }
-  bool outOfTime() const;
+  static const std::map<std::string, std::function<bool(World&)>>& operations() {
+    return ScriptExecutor::operations();
+  }
+  const std::string& failure() const { return executor_.failure(); }
+  bool outOfTime() const { return executor_.outOfTime(); }
+  FrameDriver& driver() { return driver_; }
+  ScriptExecutor& executor() { return executor_; }
 
  private:
-  int execute(const ScriptCommand& c);
-  int fail(const ScriptCommand& c, const std::string& why);
-
-  GameSession& session_;
-  World& world_;
-  std::ostream& out_;
-  std::unique_ptr<Autopilot> autopilot_;
-  double maxSeconds_ = 0.0;
-  int lastLoadCount_ = 0;
-  int framesSinceLoad_ = 0;
-  std::size_t logMark_ = 0;
-  std::string failure_;
+  FrameDriver driver_;
+  ScriptExecutor executor_;
 };
 
 }  // namespace gallop

@@ -1,14 +1,19 @@
-// The gallop command: the game headless (fixed 60 Hz, scripted or by autopilot) or, later,
-// in a window.
+// The gallop command: the game in a window (the default) or headless (fixed 60 Hz,
+// scripted or by autopilot).
 #include <CLI/CLI.hpp>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "app/game_session.h"
 #include "app/headless_runner.h"
 #include "app/script.h"
+#include "app/window/window_runner.h"
 
 namespace {
 
@@ -18,44 +23,104 @@ std::string readAll(std::istream& in) {
   return ss.str();
 }
 
+int usage(const std::string& message) {
+  std::cerr << "gallop: " << message << "\n";
+  return 2;
+}
+
+// A whole number 0 … 2^64−1; anything else (a sign, a fraction, too many digits) is refused
+// rather than wrapped or clamped.
+std::optional<std::uint64_t> parseSeed(const std::string& s) {
+  std::uint64_t v = 0;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (s.empty() || ec != std::errc{} || p != end) return std::nullopt;
+  return v;
+}
+
+std::uint64_t freshSeed() {
+  std::random_device rd;
+  return (static_cast<std::uint64_t>(rd()) << 32U) ^ rd();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace gallop;
-  CLI::App app{"Gallop: a horse-racing game. Without arguments it plays a short headless demo."};
+  CLI::App app{"Gallop: a horse-racing game. Without arguments it opens the window and plays."};
   bool headless = false;
+  bool demo = false;
   std::string store;
   std::string settings;
   std::string dataDir = GALLOP_DATA_DIR;
-  std::uint64_t seed = 1;
+  std::string seedText;
   std::string scriptFile;
   bool autoplay = false;
   int level = 0;
   bool campaign = false;
   double maxSeconds = 0.0;
+  WindowOptions win;
+  bool noVsync = false;
+  std::string quality = "high";
   app.add_flag("--headless", headless, "run without a window at a fixed 60 frames a second");
-  app.add_option("--store", store, "the save file (default headless: a fresh temporary store)");
+  app.add_flag("--demo", demo, "play levels 1 to 3 by autopilot, printing each results table");
+  auto* storeOpt = app.add_option("--store", store,
+                                  "the save file (default: $XDG_DATA_HOME/gallop/save.db in a window, a fresh "
+                                  "temporary store headless)");
   app.add_option("--settings", settings, "the settings file (default: DATA/settings.toml)");
   app.add_option("--data", dataDir, "the folder holding settings.toml and levels.toml");
-  app.add_option("--seed", seed, "seed of the random source");
+  auto* seedOpt = app.add_option("--seed", seedText, "seed of the random source, 0 … 2^64-1 (default: 1 headless, "
+                                                     "a fresh one in a window)");
   app.add_option("--script", scriptFile, "automation script, - for standard input");
-  app.add_flag("--autoplay", autoplay, "play by autopilot through the real menus");
-  app.add_option("--level", level, "with --autoplay: the level to play (1…20)")->check(CLI::Range(1, 20));
-  app.add_flag("--campaign", campaign, "with --autoplay: play levels 1 to 20 in turn");
-  app.add_option("--max-seconds", maxSeconds, "stop after this many seconds of game time")->check(CLI::NonNegativeNumber);
+  auto* autoOpt = app.add_flag("--autoplay", autoplay, "play by autopilot through the real menus");
+  auto* levelOpt =
+      app.add_option("--level", level, "with --autoplay: the level to play (1…20)")->check(CLI::Range(1, 20));
+  auto* campaignOpt = app.add_flag("--campaign", campaign, "with --autoplay: play levels 1 to 20 in turn");
+  levelOpt->excludes(campaignOpt);
+  app.add_option("--max-seconds", maxSeconds, "stop after this many seconds of game time");
+  auto* widthOpt = app.add_option("--width", win.width, "window width (default 1280)")->check(CLI::Range(1, 16384));
+  auto* heightOpt =
+      app.add_option("--height", win.height, "window height (default 720)")->check(CLI::Range(1, 16384));
+  auto* fullOpt = app.add_flag("--fullscreen", win.fullscreen, "start full screen (F11 toggles)");
+  auto* vsyncOpt = app.add_flag("--no-vsync", noVsync, "do not wait for the display between frames");
+  auto* fpsOpt = app.add_option("--max-fps", win.maxFps, "at most this many frames a second")->check(CLI::Range(1, 1000));
+  auto* fixedOpt = app.add_flag("--fixed-step", win.fixedStep, "fixed 1/60 s frames instead of measured time");
+  auto* qualityOpt = app.add_option("--quality", quality, "rendering: low (no shadows, no MSAA) or high")
+                         ->check(CLI::IsMember({"low", "high"}));
+  auto* devOpt = app.add_flag("--dev", win.devKeys, "bind the developer keys (K)");
+  auto* shotOpt = app.add_option("--screenshot", win.screenshot, "with --frames: save the last frame as PNG");
+  auto* framesOpt =
+      app.add_option("--frames", win.frames, "stop after this many frames")->check(CLI::Range(1LL, 1000000000LL));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
-  const bool noDisplay = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
-  const bool demo = argc == 1;
-  if (!headless && !demo) {
-    std::cerr << "gallop: the window front end is not part of this build yet; use --headless\n";
-    return 2;
+
+  if (!std::isfinite(maxSeconds) || maxSeconds < 0.0) {
+    return usage("--max-seconds: '" + std::to_string(maxSeconds) + "' is not a finite number of seconds ≥ 0");
   }
-  if (demo && !noDisplay) std::cout << "(no window front end in this build: running the headless demo)\n";
+  if (storeOpt->count() > 0 && store.empty()) return usage("--store: the path is empty");
+  std::uint64_t seed = 1;
+  if (seedOpt->count() > 0) {
+    auto s = parseSeed(seedText);
+    if (!s) return usage("--seed: '" + seedText + "' is not a whole number from 0 to 18446744073709551615");
+    seed = *s;
+  }
+  if ((levelOpt->count() > 0 || campaignOpt->count() > 0) && !autoplay) {
+    return usage(std::string(levelOpt->count() > 0 ? "--level" : "--campaign") + " needs --autoplay");
+  }
+  if (demo && autoOpt->count() > 0) return usage("--demo and --autoplay exclude each other");
+  if (shotOpt->count() > 0 && framesOpt->count() == 0) return usage("--screenshot needs --frames N");
+  if (headless) {
+    for (const CLI::Option* o : {widthOpt, heightOpt, fullOpt, vsyncOpt, fpsOpt, fixedOpt, qualityOpt, devOpt, shotOpt,
+                                 framesOpt}) {
+      if (o->count() > 0) return usage(o->get_name() + " needs a window; drop --headless");
+    }
+  }
   if (autoplay && level == 0) campaign = true;
+  win.vsync = !noVsync;
+  win.quality = quality == "low" ? Quality::Low : Quality::High;
 
   std::vector<ScriptCommand> commands;
   if (!scriptFile.empty()) {
@@ -63,46 +128,65 @@ int main(int argc, char** argv) {
     if (scriptFile == "-") {
       text = readAll(std::cin);
     } else {
+      std::error_code ec;
+      if (std::filesystem::is_directory(scriptFile, ec)) return usage(scriptFile + ": is a folder, not a script");
       std::ifstream in(scriptFile);
-      if (!in) {
-        std::cerr << "gallop: " << scriptFile << ": cannot be read\n";
-        return 2;
-      }
+      if (!in) return usage(scriptFile + ": cannot be read");
       text = readAll(in);
+      if (in.bad()) return usage(scriptFile + ": cannot be read");
     }
     ScriptParse parsed = parseScript(text);
-    if (!parsed.ok()) {
-      std::cerr << "gallop: " << scriptFile << ": " << parsed.error << "\n";
-      return 2;
-    }
+    if (!parsed.ok()) return usage(scriptFile + ": " + parsed.error);
     commands = std::move(parsed.commands);
+  }
+
+  // The window comes first: without a display nothing is opened or written.
+  std::unique_ptr<WindowRunner> window;
+  if (!headless) {
+    std::string error;
+    window = WindowRunner::open(win, error);
+    if (!window) return usage(error + "; run with --headless to play without a window");
+    if (seedOpt->count() == 0) {
+      seed = freshSeed();
+      std::cout << "Seed " << seed << " (replay with --seed " << seed << ")\n" << std::flush;
+    }
   }
 
   SessionOptions options;
   options.dataDir = dataDir;
-  options.headless = true;
+  options.headless = headless;
+  options.automated = headless || !commands.empty() || autoplay || demo;
   options.seed = seed;
-  if (!store.empty()) options.storePath = store;
+  if (storeOpt->count() > 0) options.storePath = store;
   if (!settings.empty()) options.settingsPath = settings;
   std::string error;
   auto session = GameSession::open(options, error);
-  if (!session) {
-    std::cerr << "gallop: " << error << "\n";
-    return 2;
+  if (!session) return usage(error);
+
+  std::optional<HeadlessRunner> headlessRunner;
+  if (window) {
+    window->attach(*session, std::cout);
+  } else {
+    headlessRunner.emplace(*session, std::cout);
   }
-  HeadlessRunner runner(*session, std::cout);
-  runner.setMaxSeconds(maxSeconds);
+  ScriptExecutor& run = window ? window->executor() : headlessRunner->executor();
+  run.setMaxSeconds(maxSeconds);
   session->begin();
   int rc = 0;
-  if (!commands.empty()) rc = runner.runScript(commands);
-  if (rc == 0 && demo) rc = runner.autoplay(1, 3, AutopilotMode::On, true);
-  if (rc == 0 && autoplay) {
-    rc = campaign ? runner.autoplay(1, 20, AutopilotMode::On, true) : runner.autoplay(level, level, AutopilotMode::On, true);
+  if (!commands.empty()) rc = run.runScript(commands);
+  if (rc == 0 && demo && !run.stopped()) rc = run.autoplay(1, 3, AutopilotMode::On, true);
+  if (rc == 0 && autoplay && !run.stopped()) {
+    rc = campaign ? run.autoplay(1, 20, AutopilotMode::On, true) : run.autoplay(level, level, AutopilotMode::On, true);
   }
-  if (rc == 0 && commands.empty() && !autoplay && !demo) {
-    // Nothing to do but run: until the game quits or the time is up.
-    runner.until([&] { return session->world().app().quitRequested(); }, maxSeconds > 0 ? maxSeconds : 1e9);
+  // Nothing to do but play: until the game quits, the window closes or the time is up.
+  if (rc == 0 && commands.empty() && !autoplay && !demo) rc = run.runUntilStopped();
+  if (!run.failure().empty()) std::cerr << "gallop: " << run.failure() << "\n";
+  if (window && !window->screenshotError().empty()) {
+    std::cerr << "gallop: " << window->screenshotError() << "\n";
+    if (rc == 0) rc = 1;
   }
-  if (!runner.failure().empty()) std::cerr << "gallop: " << runner.failure() << "\n";
+  if (window) window->detach();
+  headlessRunner.reset();
+  session.reset();  // the save is closed here, before the window goes
   return rc;
 }

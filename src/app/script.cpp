@@ -69,6 +69,7 @@ std::string check(ScriptCommand& c) {
   }
   if (v == "menu" || v == "race" || v == "press" || v == "hold" || v == "release") return count(1, 1);
   if (v == "back" || v == "start-level" || v == "dump") return count(0, 0);
+  if (v == "screenshot") return count(1, 1);
   if (v == "level") {
     if (auto e = count(1, 1); !e.empty()) return e;
     auto n = toInteger(a[0]);

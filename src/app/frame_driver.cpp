@@ -1,0 +1,43 @@
+#include "app/frame_driver.h"
+
+#include "app/autopilot.h"
+#include "app/game_session.h"
+#include "platform/ui.h"
+#include "race/race_controller.h"
+
+namespace gallop {
+
+FrameDriver::FrameDriver(GameSession& session)
+    : session_(session), world_(session.world()), autopilot_(std::make_unique<Autopilot>(session)) {
+  lastLoadCount_ = world_.loadCount();
+}
+
+FrameDriver::~FrameDriver() = default;
+
+void FrameDriver::frame(double delta) {
+  autopilot_->beforeFrame();
+  world_.step(delta);
+  if (world_.loadCount() != lastLoadCount_) {
+    lastLoadCount_ = world_.loadCount();
+    framesSinceLoad_ = 0;
+  } else {
+    ++framesSinceLoad_;
+  }
+}
+
+void FrameDriver::setAutopilot(AutopilotMode mode) { autopilot_->setMode(mode); }
+AutopilotMode FrameDriver::autopilot() const { return autopilot_->mode(); }
+
+bool FrameDriver::sceneReady(const std::string& name) const {
+  return world_.activeSceneName() == name && !world_.loadPending() && framesSinceLoad_ >= 1;
+}
+
+bool FrameDriver::raceEnded() const {
+  const GController* g = GController::gc.get();
+  auto shown = [](const SceneObject* o) { return o && o->live(); };
+  return g && (shown(g->completePanel) || shown(g->failPanel) || shown(g->rateusPanel));
+}
+
+float FrameDriver::interpolation() const { return 1.0F; }
+
+}  // namespace gallop

@@ -1,0 +1,337 @@
+#include "app/window/window_runner.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <ostream>
+#include <thread>
+
+#include "app/game_session.h"
+#include "app/window/ad_overlay.h"
+#include "app/window/device_input.h"
+#include "app/window/mixer_audio.h"
+#include "app/window/ui_draw.h"
+
+namespace gallop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kMaxDelta = 0.1;
+constexpr double kFixedFrame = 1.0 / 60.0;
+// A frame that comes back in under half the refresh period was not held by the swap.
+constexpr double kQuickSwapShare = 0.5;
+constexpr int kQuickSwapsForLimiter = 3;
+constexpr int kSwapsBeforeJudging = 5;  // the driver may queue the first few without waiting
+
+bool isPointerEvent(Uint32 type) {
+  switch (type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Clock::duration periodOf(double fps) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+}
+
+}  // namespace
+
+bool savePng(const Picture& picture, const std::string& file, std::string& error) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgba.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4U) {
+    error = "no picture to save";
+    return false;
+  }
+  if (stbi_write_png(file.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4) == 0) {
+    error = file + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+WindowRunner::WindowRunner(const WindowOptions& options) : options_(options) {}
+
+std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  // Controllers and sensors are welcome but not needed.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  SDL_InitSubSystem(SDL_INIT_SENSOR);
+  std::unique_ptr<WindowRunner> r(new WindowRunner(options));
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  r->fullscreen_ = options.fullscreen;
+  r->window_ = SDL_CreateWindow("Gallop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 1),
+                                std::max(options.height, 1), flags);
+  if (!r->window_) {
+    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  r->context_ = SDL_GL_CreateContext(r->window_);
+  if (!r->context_) {
+    error = std::string("OpenGL 3.3 is not available (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is not available (the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10) + ")";
+    return nullptr;
+  }
+  if (options.vsync) r->vsyncSet_ = SDL_GL_SetSwapInterval(1) == 0;
+  else SDL_GL_SetSwapInterval(0);
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(r->window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+    r->refreshHz_ = mode.refresh_rate;
+  }
+  if (options.maxFps > 0) {
+    r->limiterPeriod_ = periodOf(options.maxFps);
+  } else if (options.vsync && !r->vsyncSet_) {
+    r->limiterPeriod_ = periodOf(r->refreshHz_);
+  }
+
+  r->renderer_ = std::make_unique<GlRenderer>(options.quality);
+  if (!r->renderer_->init(error)) {
+    error = "the renderer cannot start: " + error;
+    return nullptr;
+  }
+  r->ui_ = std::make_unique<UiDraw>();
+  if (!r->ui_->init(error)) {
+    error = "the interface drawing cannot start: " + error;
+    return nullptr;
+  }
+  r->devices_ = std::make_unique<DeviceInput>(options.devKeys);
+  return r;
+}
+
+WindowRunner::~WindowRunner() {
+  detach();
+  // GL objects go while their context is current.
+  devices_.reset();
+  ui_.reset();
+  renderer_.reset();
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void WindowRunner::attach(GameSession& session, std::ostream& out) {
+  detach();
+  session_ = &session;
+  World& world = session.world();
+  world.audio().setBackend(makeMixerAudioBackend(world.log()));
+  overlay_ = std::make_unique<AdOverlay>(session);
+  driver_ = std::make_unique<FrameDriver>(session);
+  executor_ = std::make_unique<ScriptExecutor>(*driver_, out, [this] { frame(); });
+  executor_->setScreenshot([this](const std::string& file, std::string& err) { return savePng(capture(), file, err); });
+  // A window that lost focus before the game began pauses it now.
+  if (background_) {
+    background_ = false;
+    setBackground(true);
+  }
+}
+
+void WindowRunner::detach() {
+  if (!session_) return;
+  if (pausedByUs_) session_->world().setAppPaused(false);
+  pausedByUs_ = false;
+  executor_.reset();
+  driver_.reset();
+  overlay_.reset();
+  session_ = nullptr;
+}
+
+double WindowRunner::limiterFps() const {
+  return limiterOn() ? 1.0 / std::chrono::duration<double>(limiterPeriod_).count() : 0.0;
+}
+
+void WindowRunner::setBackground(bool background) {
+  if (background == background_) return;
+  background_ = background;
+  if (!session_) return;
+  World& world = session_->world();
+  if (background) {
+    // Only undo a pause we made: a full-screen ad may hold its own.
+    if (!world.appPaused()) {
+      world.setAppPaused(true);
+      pausedByUs_ = true;
+    }
+    setMixerBackground(world.audio().backend(), true);
+    devices_->releaseAll(world);
+  } else {
+    if (pausedByUs_) world.setAppPaused(false);
+    pausedByUs_ = false;
+    setMixerBackground(world.audio().backend(), false);
+  }
+}
+
+void WindowRunner::handleWindowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: minimized_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED: minimized_ = false; break;
+    case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+    default: return;
+  }
+  setBackground(!focused_ || minimized_);
+}
+
+void WindowRunner::pumpEvents() {
+  World* world = session_ ? &session_->world() : nullptr;
+  int winW = 0;
+  int winH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (e.type == SDL_QUIT) {
+      closed_ = true;
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_GetWindowSize(window_, &winW, &winH);
+      handleWindowEvent(e.window);
+      continue;
+    }
+    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11) {
+      if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      }
+      continue;
+    }
+    if (!world) continue;
+    if (overlay_->handleEvent(*world, e, winW, winH)) continue;
+    if (isPointerEvent(e.type)) {
+      ui_->handlePointer(*world, e, winW, winH);
+      continue;
+    }
+    devices_->handleEvent(*world, e, [&](UiAction a) {
+      if (!overlay_->action(*world, a)) ui_->action(*world, a);
+    });
+  }
+}
+
+void WindowRunner::draw(int width, int height) {
+  World& world = session_->world();
+  renderer_->render(world, width, height, driver_->interpolation());
+  ui_->draw(world, width, height);
+  overlay_->draw(world, *ui_, width, height);
+}
+
+Picture WindowRunner::readBack(int width, int height) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4U);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  // GL's rows start at the bottom; pictures start at the top.
+  const std::size_t row = static_cast<std::size_t>(width) * 4U;
+  for (int y = 0; y < height / 2; ++y) {
+    std::swap_ranges(p.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                     p.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                     p.rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+  }
+  // The window has no use for alpha; a picture of it is opaque.
+  for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+  return p;
+}
+
+Picture WindowRunner::capture() {
+  if (!session_) return {};
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return {};
+  draw(w, h);
+  return readBack(w, h);
+}
+
+void WindowRunner::frame() {
+  const auto start = Clock::now();
+  pumpEvents();
+  if (closed_ || !session_) {
+    if (executor_) executor_->requestStop();
+    return;
+  }
+  double delta = kFixedFrame;
+  if (!options_.fixedStep && !firstFrame_) {
+    delta = std::min(std::chrono::duration<double>(start - lastFrame_).count(), kMaxDelta);
+  }
+  firstFrame_ = false;
+  lastFrame_ = start;
+
+  World& world = session_->world();
+  devices_->beforeFrame(world);
+  driver_->frame(delta);
+
+  const bool last = options_.frames > 0 && framesDrawn_ + 1 >= options_.frames;
+  if (!minimized_ || last) {
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w > 0 && h > 0) {
+      draw(w, h);
+      if (last && !options_.screenshot.empty()) {
+        if (!savePng(readBack(w, h), options_.screenshot, screenshotError_) && screenshotError_.empty()) {
+          screenshotError_ = options_.screenshot + ": cannot be written";
+        }
+      }
+      SDL_GL_SwapWindow(window_);
+    }
+  }
+  ++framesDrawn_;
+  if (last) {
+    closed_ = true;
+    executor_->requestStop();
+  }
+  pace(start);
+}
+
+void WindowRunner::pace(Clock::time_point workStart) {
+  const auto now = Clock::now();
+  if (minimized_) {
+    // Nothing is drawn; a few frames a second keep the services' callbacks coming.
+    std::this_thread::sleep_until(workStart + periodOf(30.0));
+    return;
+  }
+  if (vsyncSet_ && options_.maxFps <= 0 && limiterPeriod_.count() == 0 && framesDrawn_ > kSwapsBeforeJudging) {
+    const double took = std::chrono::duration<double>(now - workStart).count();
+    quickSwaps_ = took < kQuickSwapShare / refreshHz_ ? quickSwaps_ + 1 : 0;
+    if (quickSwaps_ >= kQuickSwapsForLimiter) {
+      limiterPeriod_ = periodOf(refreshHz_);
+      nextDeadline_ = workStart;
+    }
+  }
+  if (limiterPeriod_.count() == 0) return;
+  if (nextDeadline_ == Clock::time_point{} || now - nextDeadline_ > limiterPeriod_) nextDeadline_ = workStart;
+  nextDeadline_ += limiterPeriod_;
+  std::this_thread::sleep_until(nextDeadline_);
+}
+
+}  // namespace gallop

@@ -1,0 +1,120 @@
+#pragma once
+// The game in a window: the SDL window and its OpenGL 3.3 core context, the event pump and
+// its routing (window → overlay → UI pointer → devices), focus → app pause and resume, frame
+// pacing and screenshots. Each window frame runs the shared frame driver, then draws the
+// world, the UI and the ad overlay and presents.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame_driver.h"
+#include "app/script_executor.h"
+#include "app/window/gl_renderer.h"
+
+namespace gallop {
+
+class GameSession;
+class UiDraw;
+class DeviceInput;
+class AdOverlay;
+
+struct WindowOptions {
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool vsync = true;
+  int maxFps = 0;          // 0: the display's refresh rate, only when vsync is not honoured
+  bool fixedStep = false;  // fixed 1/60 s frames instead of measured time
+  Quality quality = Quality::High;
+  bool devKeys = false;            // bind the developer keys (K)
+  long long frames = 0;            // stop after this many frames; 0 runs until closed
+  std::string screenshot;          // with `frames`: the last frame is saved here as PNG
+  bool hidden = false;             // tests: no window on the desktop
+};
+
+// An RGBA picture, rows from the top.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+bool savePng(const Picture& picture, const std::string& file, std::string& error);
+
+class WindowRunner {
+ public:
+  // Opens the window, the GL context and the drawing parts. Without a display or without
+  // OpenGL 3.3 it returns nullptr with `error` naming the cause; nothing else is touched.
+  static std::unique_ptr<WindowRunner> open(const WindowOptions& options, std::string& error);
+  ~WindowRunner();
+  WindowRunner(const WindowRunner&) = delete;
+  WindowRunner& operator=(const WindowRunner&) = delete;
+
+  // Runs `session` in this window from now on: its audio goes to the mixer.
+  void attach(GameSession& session, std::ostream& out);
+  // Lets go of the session before it closes.
+  void detach();
+
+  // One window frame: events, input, the driver's frame, drawing, presenting, pacing.
+  void frame();
+  ScriptExecutor& executor() { return *executor_; }
+  FrameDriver& driver() { return *driver_; }
+  // Draws the world as it is now (no game time passes) and reads the picture back.
+  Picture capture();
+  // The window was closed, or the frame count reached: the run ends.
+  bool closed() const { return closed_; }
+  SDL_Window* window() const { return window_; }
+  const GlRenderer& renderer() const { return *renderer_; }
+  // Frame pacing as measured: vsync honoured (false until frames show otherwise) and the
+  // limiter's rate in frames a second (0: off).
+  bool limiterOn() const { return limiterPeriod_.count() > 0; }
+  double limiterFps() const;
+  double refreshRate() const { return refreshHz_; }
+  long long framesDrawn() const { return framesDrawn_; }
+  const std::string& screenshotError() const { return screenshotError_; }
+
+ private:
+  explicit WindowRunner(const WindowOptions& options);
+  void pumpEvents();
+  void handleWindowEvent(const SDL_WindowEvent& e);
+  void setBackground(bool background);
+  void draw(int width, int height);
+  void pace(std::chrono::steady_clock::time_point workStart);
+  Picture readBack(int width, int height);
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<UiDraw> ui_;
+  std::unique_ptr<DeviceInput> devices_;
+  std::unique_ptr<AdOverlay> overlay_;
+  std::unique_ptr<FrameDriver> driver_;
+  std::unique_ptr<ScriptExecutor> executor_;
+  GameSession* session_ = nullptr;
+
+  bool closed_ = false;
+  bool focused_ = true;
+  bool minimized_ = false;
+  bool background_ = false;
+  bool pausedByUs_ = false;
+  bool fullscreen_ = false;
+
+  // Pacing: the swap interval we asked for is not always honoured (Xvfb, offscreen), so
+  // frames that come back quicker than the display refreshes turn the limiter on.
+  double refreshHz_ = 60.0;
+  bool vsyncSet_ = false;
+  int quickSwaps_ = 0;
+  std::chrono::steady_clock::duration limiterPeriod_{0};
+  std::chrono::steady_clock::time_point nextDeadline_{};
+  std::chrono::steady_clock::time_point lastFrame_{};
+  bool firstFrame_ = true;
+  long long framesDrawn_ = 0;
+  std::string screenshotError_;
+};
+
+}  // namespace gallop
