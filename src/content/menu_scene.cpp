@@ -377,6 +377,10 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
   addProp(paddock, "Ground", meshes.ground, assets.sidetrack1, {0, 0, 0});
   addProp(paddock, "Rail", meshes.rail, assets.fence, {0, 0, 6});
   addProp(paddock, "Hurdle", assets.hurdleMesh, assets.hurdle, {-4, 0, 3}, 20.0F);
+  paddock.add<Environment>();
+  SceneObject& sun = paddock.createChild("Sun");
+  sun.transform().setEulerAngles({45.0F, -40.0F, 0.0F});
+  sun.add<Light>();
 
   // The garage horse, side on to the garage camera; its skinned body is a child.
   m.playerHorse = &world.createObject("GarageHorse");

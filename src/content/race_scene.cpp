@@ -597,8 +597,10 @@ void buildRaceScene(World& w, const GameContent& content) {
   // ---- scenery ----
   SceneObject& environment = w.createObject("Environment");
   environment.add<vvv>();
+  environment.add<Environment>();
   SceneObject& sun = environment.createChild("DirectionalLight");
   sun.transform().setEulerAngles({50.0F, -30.0F, 0.0F});
+  sun.add<Light>();
   // Low-memory phones lose the light.
   environment.add<lightOffScript>().Light = &sun;
   SceneObject& clouds = environment.createChild("Clouds");

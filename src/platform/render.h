@@ -75,8 +75,22 @@ class Renderer : public Component {
   std::shared_ptr<Material> own_;  // the copy ownMaterial made, while it is in the first slot
 };
 
+// What a camera clears before it draws: sky and depth, its colour and depth, depth only
+// (draws over the cameras below it), or nothing.
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+// A part of the window in 0…1 of its width and height, from the bottom left.
+struct ViewportRect {
+  float x = 0.0F;
+  float y = 0.0F;
+  float width = 1.0F;
+  float height = 1.0F;
+};
+
 class Camera : public Component {
  public:
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  ViewportRect viewport;
   float fieldOfView = 60.0F;  // vertical, degrees
   float nearClip = 0.3F;
   float farClip = 1000.0F;
@@ -88,6 +102,41 @@ class Camera : public Component {
   Mat4 projection(float aspect) const;
   // World-to-camera matrix of this camera's object (looking along its forward, +Z).
   Mat4 view() const;
+};
+
+enum class LightKind { Directional };
+
+// A light on its object: a directional light shines along the object's forward (+Z).
+// Switching the object off switches the light off.
+class Light : public Component {
+ public:
+  LightKind kind = LightKind::Directional;
+  Color color{1.0F, 0.96F, 0.88F, 1.0F};
+  float intensity = 1.0F;
+  bool castsShadows = true;
+};
+
+// The sky, ambient light and fog of a scene; one per scene (the first live one counts).
+// A scene without one is drawn with these defaults.
+class Environment : public Component {
+ public:
+  Color skyTop = Color::fromHex("#3f7fd0");
+  Color skyHorizon = Color::fromHex("#cfe3f2");
+  Color ground = Color::fromHex("#6f8f5a");  // below the horizon, for the lower sky dome
+  // Hemisphere ambient: light from above and from the ground.
+  Color ambientSky = Color::fromHex("#9fb8d8");
+  Color ambientGround = Color::fromHex("#6a6250");
+  float ambientIntensity = 0.55F;
+  // The sun disc in the sky; with `sunFromLight` its direction and colour are the first live
+  // directional light's, otherwise these.
+  bool sunFromLight = true;
+  Vec3 sunDirection{0.5F, -0.6F, 0.6F};  // the way the light travels
+  Color sunColor{1.0F, 0.95F, 0.85F, 1.0F};
+  float sunSize = 2.5F;  // degrees across
+  // Distance fog towards the horizon colour, metres from the camera.
+  bool fog = true;
+  float fogStart = 120.0F;
+  float fogEnd = 650.0F;
 };
 
 }  // namespace gallop

@@ -93,6 +93,11 @@ void World::runStarts() {
   }
 }
 
+float World::interpolation() const {
+  const double f = physicsAccumulator_ / Time::kFixedStep;
+  return static_cast<float>(f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f));
+}
+
 void World::runPhysics() {
   physicsAccumulator_ += time_.deltaTime();
   const double stepLen = Time::kFixedStep;

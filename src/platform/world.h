@@ -75,6 +75,10 @@ class World {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Input& input() { return input_; }
+  // How far the present lies between the last physics step and the next one (0…1): the
+  // physics accumulator over the step length. The renderer draws moving bodies that far
+  // between their last two poses.
+  float interpolation() const;
 
   // ---- scenes ----
   void setScenes(std::vector<SceneEntry> scenes);

@@ -16,6 +16,8 @@ void CameraSmoothFollow::fixedUpdate() {
 
   Transform& own = transform();
   const Vec3 current = own.position();
+  previousPosition_ = current;
+  previousRotation_ = own.rotation();
   const Vec3 next = current + (wanted - current) * clamp01(dt * damping);
   own.setPosition(next);
 
@@ -27,6 +29,8 @@ void CameraSmoothFollow::fixedUpdate() {
   } else {
     own.lookAt(aim, up);
   }
+  stepVersion_ = own.version();
+  stepped_ = true;
 }
 
 }  // namespace gallop

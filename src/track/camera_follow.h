@@ -1,6 +1,9 @@
 #pragma once
 // A camera that trails its target with damped position and rotation.
+#include <cstdint>
+
 #include "platform/object.h"
+#include "platform/transform.h"
 
 namespace gallop {
 
@@ -16,6 +19,18 @@ class CameraSmoothFollow : public Component {
 
   // Runs on the physics step so the camera moves in lockstep with the bodies it follows.
   void fixedUpdate() override;
+
+  // For drawing between steps: the pose before the last step, and whether the transform
+  // still holds what that step wrote.
+  Vec3 previousPosition() const { return previousPosition_; }
+  Quat previousRotation() const { return previousRotation_; }
+  bool atStepPose() const { return stepped_ && transform().version() == stepVersion_; }
+
+ private:
+  Vec3 previousPosition_{0.0F};
+  Quat previousRotation_{1.0F, 0.0F, 0.0F, 0.0F};
+  std::uint64_t stepVersion_ = 0;
+  bool stepped_ = false;
 };
 
 }  // namespace gallop

@@ -1102,6 +1102,8 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, double dt) {
   const Transform& t = body.transform();
   const std::uint64_t v = t.version();
   const auto h = static_cast<btScalar>(dt);
+  body.previousPosition_ = t.position();
+  body.previousRotation_ = t.rotation();
 
   btTransform objectPose;
   bool teleported = false;
@@ -1176,11 +1178,16 @@ void PhysicsWorld::Impl::writeBack() {
     BodyRec& b = *bp;
     RigidBody& body = *b.body;
     btRigidBody& rb = *b.rb;
-    if (body.isKinematic() && !b.movedByTarget) continue;
+    body.stepped_ = true;
+    if (body.isKinematic() && !b.movedByTarget) {
+      body.stepVersion_ = body.transform().version();
+      continue;
+    }
     const btTransform& pose = rb.getWorldTransform();
     const btVector3 origin = pose * -b.com;
     body.transform().setWorldPoseFromPhysics(toVec(origin), toQuat(pose.getRotation()));
     b.version = body.transform().version();
+    body.stepVersion_ = b.version;
     if (!body.isKinematic()) {
       body.velocity_ = toVec(rb.getLinearVelocity());
       body.angularVelocity_ = toVec(rb.getAngularVelocity());

@@ -127,6 +127,12 @@ class RigidBody : public Component {
   void onEnable() override;
   void onDisable() override;
 
+  // For drawing between physics steps: the body's world pose before the last step, and
+  // whether its transform still holds what that step wrote (nothing moved it since).
+  Vec3 previousPosition() const { return previousPosition_; }
+  Quat previousRotation() const { return previousRotation_; }
+  bool atStepPose() const;
+
  private:
   friend class PhysicsWorld;
   void changed();
@@ -152,6 +158,11 @@ class RigidBody : public Component {
 
   PhysicsWorld* physics_ = nullptr;
   physics_detail::BodyRec* rec_ = nullptr;
+
+  Vec3 previousPosition_{0.0F};
+  Quat previousRotation_{1.0F, 0.0F, 0.0F, 0.0F};
+  std::uint64_t stepVersion_ = 0;
+  bool stepped_ = false;
 };
 
 // Base of the collision shapes. The component's enabled flag is the collider's.

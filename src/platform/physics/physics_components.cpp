@@ -120,6 +120,8 @@ void RigidBody::moveRotation(Quat rotation) {
   hasRotationTarget_ = true;
 }
 
+bool RigidBody::atStepPose() const { return stepped_ && transform().version() == stepVersion_; }
+
 void RigidBody::onEnable() {
   if (physics_) return;
   if (auto* pw = world().service<PhysicsWorld>()) pw->addBody(*this);

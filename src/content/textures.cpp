@@ -1,0 +1,251 @@
+#include "content/textures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+
+namespace gallop {
+
+namespace {
+
+// The textures are tinted by their material's colour, so most of them are light and close to
+// grey: they carry the grain, the material the hue.
+
+struct Rgb {
+  float r, g, b;
+};
+
+Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+float smooth(float t) { return t * t * (3.0F - 2.0F * t); }
+float saturate(float v) { return std::clamp(v, 0.0F, 1.0F); }
+
+std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+  std::uint32_t h = x * 0x8da6b343U ^ y * 0xd8163841U ^ seed * 0xcb1ab31fU;
+  h ^= h >> 13U;
+  h *= 0x5bd1e995U;
+  h ^= h >> 15U;
+  return h;
+}
+
+std::uint32_t wrap(int v, int period) { return static_cast<std::uint32_t>(((v % period) + period) % period); }
+
+float cellValue(int x, int y, int periodX, int periodY, std::uint32_t seed) {
+  return static_cast<float>(hash(wrap(x, periodX), wrap(y, periodY), seed) & 0xFFFFU) / 65535.0F;
+}
+float cellValue(int x, int y, int period, std::uint32_t seed) { return cellValue(x, y, period, period, seed); }
+
+// Value noise that repeats every `periodX` × `periodY` cells; u, v in 0…1 of the texture.
+// Unequal periods stretch it (grass blades, hair).
+float noise(float u, float v, int periodX, int periodY, std::uint32_t seed) {
+  const float x = u * static_cast<float>(periodX);
+  const float y = v * static_cast<float>(periodY);
+  const int x0 = static_cast<int>(std::floor(x));
+  const int y0 = static_cast<int>(std::floor(y));
+  const float fx = smooth(x - static_cast<float>(x0));
+  const float fy = smooth(y - static_cast<float>(y0));
+  const float a = cellValue(x0, y0, periodX, periodY, seed);
+  const float b = cellValue(x0 + 1, y0, periodX, periodY, seed);
+  const float c = cellValue(x0, y0 + 1, periodX, periodY, seed);
+  const float d = cellValue(x0 + 1, y0 + 1, periodX, periodY, seed);
+  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+float noise(float u, float v, int period, std::uint32_t seed) { return noise(u, v, period, period, seed); }
+
+// Octaves of noise, each twice as fine and half as strong; 0…1, tileable.
+float fbm(float u, float v, int period, int octaves, std::uint32_t seed) {
+  float sum = 0.0F;
+  float amp = 0.5F;
+  float norm = 0.0F;
+  for (int o = 0; o < octaves; ++o) {
+    sum += noise(u, v, period << o, seed + static_cast<std::uint32_t>(o) * 101U) * amp;
+    norm += amp;
+    amp *= 0.5F;
+  }
+  return sum / norm;
+}
+
+// Distance to the nearest of a few random points per cell, for pebbles and flowers; 0…~1.
+float cellular(float u, float v, int period, std::uint32_t seed) {
+  const float x = u * static_cast<float>(period);
+  const float y = v * static_cast<float>(period);
+  const int cx = static_cast<int>(std::floor(x));
+  const int cy = static_cast<int>(std::floor(y));
+  float best = 4.0F;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int gx = cx + dx;
+      const int gy = cy + dy;
+      const float px = static_cast<float>(gx) + cellValue(gx, gy, period, seed);
+      const float py = static_cast<float>(gy) + cellValue(gx, gy, period, seed + 7U);
+      const float ddx = px - x;
+      const float ddy = py - y;
+      best = std::min(best, ddx * ddx + ddy * ddy);
+    }
+  }
+  return std::sqrt(best);
+}
+
+using Shader = std::function<void(float u, float v, Rgb& colour, float& alpha)>;
+
+TextureImage paint(int size, const Shader& shader, bool repeat = true) {
+  TextureImage img;
+  img.width = img.height = size;
+  img.repeat = repeat;
+  img.rgba.resize(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4U);
+  const float inv = 1.0F / static_cast<float>(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      Rgb c{1.0F, 1.0F, 1.0F};
+      float a = 1.0F;
+      shader((static_cast<float>(x) + 0.5F) * inv, (static_cast<float>(y) + 0.5F) * inv, c, a);
+      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4U;
+      img.rgba[i + 0] = static_cast<std::uint8_t>(std::lround(saturate(c.r) * 255.0F));
+      img.rgba[i + 1] = static_cast<std::uint8_t>(std::lround(saturate(c.g) * 255.0F));
+      img.rgba[i + 2] = static_cast<std::uint8_t>(std::lround(saturate(c.b) * 255.0F));
+      img.rgba[i + 3] = static_cast<std::uint8_t>(std::lround(saturate(a) * 255.0F));
+    }
+  }
+  return img;
+}
+
+// Packed track dirt: broad damp and dry patches, clods, small stones and hoof-churned grain.
+TextureImage dirt() {
+  return paint(256, [](float u, float v, Rgb& c, float&) {
+    const float patches = fbm(u, v, 4, 4, 11U);
+    const float grain = noise(u, v, 128, 12U);
+    const float clods = fbm(u, v, 16, 3, 13U);
+    const float stones = cellular(u, v, 24, 14U);
+    float l = 0.78F + (patches - 0.5F) * 0.35F + (grain - 0.5F) * 0.12F + (clods - 0.5F) * 0.16F;
+    Rgb base = mix(Rgb{0.92F, 0.90F, 0.88F}, Rgb{1.0F, 0.96F, 0.90F}, patches);
+    c = scale(base, l);
+    if (stones < 0.16F) c = mix(c, Rgb{0.95F, 0.95F, 0.97F}, (0.16F - stones) / 0.16F * 0.6F);
+  });
+}
+
+// Raked sand: fine grain over long soft ripples.
+TextureImage sand() {
+  return paint(256, [](float u, float v, Rgb& c, float&) {
+    const float ripple = 0.5F + 0.5F * std::sin((v * 12.0F + fbm(u, v, 4, 3, 21U) * 1.5F) * 6.2831853F);  // whole waves
+    const float grain = noise(u, v, 128, 22U);
+    const float patches = fbm(u, v, 4, 3, 23U);
+    const float l = 0.86F + (ripple - 0.5F) * 0.08F + (grain - 0.5F) * 0.14F + (patches - 0.5F) * 0.12F;
+    c = scale(Rgb{1.0F, 0.98F, 0.94F}, l);
+  });
+}
+
+// Short turf: blades stretched along V, clumps of lighter and darker green.
+float blades(float u, float v, std::uint32_t seed) {
+  const float fine = noise(u, v, 128, 32, seed);
+  const float finer = noise(u, v, 256, 128, seed + 1U);
+  return fine * 0.6F + finer * 0.4F;
+}
+
+TextureImage grass() {
+  return paint(256, [](float u, float v, Rgb& c, float&) {
+    const float clumps = fbm(u, v, 4, 4, 31U);
+    const float b = blades(u, v, 32U);
+    const float l = 0.72F + (clumps - 0.5F) * 0.35F + (b - 0.5F) * 0.35F;
+    const Rgb lush{0.90F, 1.0F, 0.85F};
+    const Rgb dry{1.0F, 0.97F, 0.80F};
+    c = scale(mix(lush, dry, saturate((fbm(u, v, 2, 3, 33U) - 0.45F) * 2.0F)), l);
+  });
+}
+
+// Longer meadow grass with scattered flowers.
+TextureImage meadow() {
+  return paint(256, [](float u, float v, Rgb& c, float&) {
+    const float clumps = fbm(u, v, 4, 4, 41U);
+    const float b = blades(u, v, 42U);
+    const float l = 0.74F + (clumps - 0.5F) * 0.3F + (b - 0.5F) * 0.4F;
+    c = scale(mix(Rgb{0.92F, 1.0F, 0.86F}, Rgb{1.0F, 0.98F, 0.84F}, clumps), l);
+    const float f = cellular(u, v, 20, 43U);
+    if (f < 0.09F && fbm(u, v, 4, 2, 44U) > 0.45F) {
+      const bool yellow = cellValue(static_cast<int>(u * 20.0F), static_cast<int>(v * 20.0F), 20, 45U) > 0.5F;
+      // The material's green multiplies this, so flowers are pale to stand out.
+      c = mix(c, yellow ? Rgb{1.6F, 1.5F, 0.6F} : Rgb{1.7F, 1.7F, 1.7F}, (0.09F - f) / 0.09F);
+    }
+  });
+}
+
+// Eight by eight squares, black and white: the finish line.
+TextureImage checker() {
+  return paint(64, [](float u, float v, Rgb& c, float&) {
+    const int x = static_cast<int>(u * 8.0F);
+    const int y = static_cast<int>(v * 8.0F);
+    const float l = ((x + y) % 2 == 0) ? 0.95F : 0.08F;
+    c = {l, l, l};
+  });
+}
+
+// A coat: fine hair running along V with a soft dapple.
+TextureImage horse() {
+  return paint(128, [](float u, float v, Rgb& c, float&) {
+    const float hair = noise(u, v, 128, 16, 51U);
+    const float dapple = fbm(u, v, 4, 3, 52U);
+    const float l = 0.88F + (hair - 0.5F) * 0.14F + (dapple - 0.5F) * 0.12F;
+    c = {l, l, l};
+  });
+}
+
+// Soft cloud banks with clear sky between them.
+TextureImage clouds() {
+  return paint(256, [](float u, float v, Rgb& c, float& a) {
+    const float n = fbm(u, v, 4, 5, 61U);
+    const float cover = saturate((n - 0.48F) * 3.2F);
+    const float shade = 0.82F + 0.18F * fbm(u + 0.1F, v + 0.1F, 4, 3, 62U);
+    c = {shade, shade, std::min(1.0F, shade + 0.04F)};
+    a = cover;
+  });
+}
+
+// Thin bright streaks fading at both ends, drawn over the view while sprinting.
+TextureImage speedLines() {
+  return paint(128, [](float u, float v, Rgb& c, float& a) {
+    const float column = noise(u, 0.0F, 64, 1, 71U);
+    const float streak = saturate((column - 0.72F) * 6.0F);
+    const float along = noise(u, v, 8, 72U);
+    c = {1.0F, 1.0F, 1.0F};
+    a = streak * saturate(along * 1.5F - 0.2F);
+  });
+}
+
+struct Generator {
+  std::string_view name;
+  TextureImage (*make)();
+};
+
+// Every texture a material may name. Add new ones here.
+constexpr std::array kGenerators{
+    Generator{"dirt", dirt},     Generator{"sand", sand},     Generator{"grass", grass},
+    Generator{"meadow", meadow}, Generator{"checker", checker}, Generator{"horse", horse},
+    Generator{"clouds", clouds}, Generator{"speedlines", speedLines},
+};
+
+const Generator* find(std::string_view name) {
+  for (const Generator& g : kGenerators) {
+    if (g.name == name) return &g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<TextureImage> makeTexture(std::string_view name) {
+  const Generator* g = find(name);
+  if (!g) return std::nullopt;
+  return g->make();
+}
+
+bool hasTexture(std::string_view name) { return find(name) != nullptr; }
+
+std::vector<std::string> textureNames() {
+  std::vector<std::string> names;
+  names.reserve(kGenerators.size());
+  for (const Generator& g : kGenerators) names.emplace_back(g.name);
+  return names;
+}
+
+}  // namespace gallop
