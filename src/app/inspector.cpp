@@ -170,6 +170,9 @@ json describeAdState(const AdsManager& a, const SimulatedAds& sim) {
   if (sim.network) {
     if (auto s = sim.network->showing()) j["showing"] = ads::simFullScreenName(*s);
   }
+  if (sim.secondNetwork) {
+    if (auto s = sim.secondNetwork->showing()) j["showing"] = "second:" + *s;
+  }
   return j;
 }
 
@@ -184,6 +187,7 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
   j["frame"] = w.frame();
   j["timeScale"] = w.time().timeScale();
   j["audioPaused"] = w.audio().paused();
+  j["appPaused"] = w.appPaused();
   json store = json::object();
   for (const auto& [k, v] : w.store().all()) store[k] = v;
   j["store"] = store;

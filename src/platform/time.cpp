@@ -15,6 +15,13 @@ void Time::advance(double unscaledDelta) {
   ++frame_;
 }
 
+void Time::idle(double unscaledDelta) {
+  unscaledDelta = std::max(0.0, unscaledDelta);
+  unscaledDelta_ = unscaledDelta;
+  unscaledTime_ += unscaledDelta;
+  delta_ = 0.0;
+}
+
 double scaledNow(const Time& time) { return time.time(); }
 
 }  // namespace gallop

@@ -22,6 +22,8 @@ class Time {
 
   // Called by the world at the start of a frame.
   void advance(double unscaledDelta);
+  // Real time passing while the app is in the background: no frame, no game time.
+  void idle(double unscaledDelta);
 
  private:
   double timeScale_ = 1.0;

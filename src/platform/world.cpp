@@ -40,6 +40,14 @@ void World::setPhysics(std::unique_ptr<PhysicsStepper> physics) { physics_ = std
 void World::step(double unscaledDelta) {
   inFrame_ = true;
   mainQueue_.drain(time_.unscaledTime() + std::max(0.0, unscaledDelta));
+  if (appPaused()) {
+    // As a phone app in the background: the callbacks above ran (the covering ad's close
+    // resumes the app from there), the game itself waits. Loads and destructions that the
+    // callbacks asked for wait with it.
+    time_.idle(unscaledDelta);
+    inFrame_ = false;
+    return;
+  }
   input_.latch();
   time_.advance(unscaledDelta);
   flushPendingWake();
@@ -337,8 +345,12 @@ std::size_t World::objectCount() const {
   return n;
 }
 
-void World::setAppPaused(bool paused) {
-  appPaused_ = paused;
+void World::setAppPaused(bool paused, AppPauseCause cause) {
+  const bool was = appPaused();
+  pauseCauses_ = static_cast<std::uint8_t>(paused ? (pauseCauses_ | causeBit(cause)) : (pauseCauses_ & ~causeBit(cause)));
+  // Focus coming back while an ad still covers the app (or the ad closing while the window is
+  // away) is no return to the foreground.
+  if (appPaused() == was) return;
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];

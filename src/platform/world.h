@@ -2,7 +2,7 @@
 // The world owns the frame, the scene list, the loaded objects and the services, and can be
 // stepped one frame at a time by tests, benchmarks, the headless runner and the window.
 //
-// A frame, in order:
+// A frame, in order (while the app is in the background, only step 1 runs: see setAppPaused):
 //  1. queued service callbacks (TaskQueue) whose time has come;
 //  2. input latch;
 //  3. time: delta = min(unscaled, 1/3 s) × timeScale;
@@ -14,6 +14,7 @@
 //  8. animators (EnginePhase::Animate);
 //  9. UI tweens (EnginePhase::Tween);
 // 10. deferred destruction, then a requested scene load.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ namespace gallop {
 
 class World;
 class Audio;
+
+// Why the app is in the background.
+enum class AppPauseCause {
+  Left,     // the player left it: the window lost focus or was minimised, the script's `app pause`
+  Covered,  // a full-screen ad covers it
+};
 
 // The physics backend, stepped by the world (see platform/physics).
 class PhysicsStepper {
@@ -122,9 +129,14 @@ class World {
   std::size_t objectCount() const;
 
   // ---- app state ----
-  // The app went to the background (true) or came back (false).
-  void setAppPaused(bool paused);
-  bool appPaused() const { return appPaused_; }
+  // The app went to the background (true) or came back (false), for one cause. It is in the
+  // background while any cause holds it there; the components' app pause and resume hooks
+  // run when that changes. In the background a step takes no frame and no game time passes:
+  // only the queued service callbacks are delivered (an ad's close and reward reach the
+  // game) and unscaled time runs on, so the callbacks' delays still end.
+  void setAppPaused(bool paused, AppPauseCause cause = AppPauseCause::Left);
+  bool appPaused() const { return pauseCauses_ != 0; }
+  bool appPaused(AppPauseCause cause) const { return (pauseCauses_ & causeBit(cause)) != 0; }
 
   // ---- services ----
   Store& store() { return *services_.store; }
@@ -170,6 +182,7 @@ class World {
     std::function<void()> call;
   };
 
+  static std::uint8_t causeBit(AppPauseCause c) { return static_cast<std::uint8_t>(1U << static_cast<unsigned>(c)); }
   void registerComponent(Component& c);
   void unregisterComponent(Component& c);
   void liveChanged(SceneObject& o, bool nowLive);
@@ -224,7 +237,7 @@ class World {
   int loadCount_ = 0;
   int buildDepth_ = 0;
   bool inFrame_ = false;
-  bool appPaused_ = false;
+  std::uint8_t pauseCauses_ = 0;  // one bit per AppPauseCause
   bool listsDirty_ = false;
 };
 

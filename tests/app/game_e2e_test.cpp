@@ -112,7 +112,8 @@ TEST_F(GameE2E, PauseAndResumeInTheMiddleOfARace) {
 }
 
 TEST_F(GameE2E, RestartReloadsTheSameLevel) {
-  const Result r = run("", toLevel(3) + "wait 8\nrace Pause\nrace Restart\nwait 4\nuntil-scene race\ndump\n");
+  // The restart's interstitial covers the app for its 5 s, then the 3 s loading delay runs.
+  const Result r = run("", toLevel(3) + "wait 8\nrace Pause\nrace Restart\nwait 9\nuntil-scene race\ndump\n");
   ASSERT_EQ(r.status, 0) << r.out;
   const json& s = r.states.back();
   EXPECT_EQ(s["scene"], "race");

@@ -169,7 +169,7 @@ TEST(LevelChoice, NumberOutsideTheListIsLoggedAndIgnored) {
   EXPECT_EQ(MenuManager::rank, 7);
 }
 
-TEST(LevelStart, ShowsAnInterstitialAndLoadsTheRaceThreeSecondsLater) {
+TEST(LevelStart, ShowsAnInterstitialAndLoadsTheRaceThreeSecondsAfterItCloses) {
   MenuFixture f;
   f.openMenu();
   MenuManager& m = f.menu();
@@ -182,10 +182,20 @@ TEST(LevelStart, ShowsAnInterstitialAndLoadsTheRaceThreeSecondsLater) {
   EXPECT_EQ(f.ads.sim.network->stats().shows, showsBefore + 1);
   const int loads = f.w().loadCount();
 
-  f.run(2.9);
+  // The ad covers the app for its display time (1 s here); the loading delay waits behind it.
+  f.run(0.1);
+  const double gameTime = f.w().time().time();
+  f.run(0.8);
+  EXPECT_TRUE(f.w().appPaused());
+  EXPECT_DOUBLE_EQ(f.w().time().time(), gameTime) << "no game time passes behind the ad";
+  f.run(0.2);
+  EXPECT_FALSE(f.ads.sim.network->showing().has_value());
+  EXPECT_FALSE(f.w().appPaused());
+
+  f.run(2.8);
   EXPECT_EQ(f.w().activeSceneIndex(), testing::kMenuScene);
   EXPECT_EQ(f.w().loadCount(), loads);
-  f.run(0.2);
+  f.run(0.3);
   EXPECT_EQ(f.w().activeSceneIndex(), testing::kRaceScene);
   EXPECT_NE(f.w().find("RacePlaceholder"), nullptr);
   EXPECT_EQ(MenuManager::currentLevel, 1);

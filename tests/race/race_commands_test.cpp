@@ -99,7 +99,13 @@ TEST(RaceCommands, HomeFromThePauseMenuShowsAnInterstitialAndTheBanner) {
   f.race().pauseHome->click();
   EXPECT_FALSE(f.gc().fxcam->activeSelf());
   EXPECT_TRUE(f.world().loadPending());
+  EXPECT_EQ(f.interstitialShows(), shows + 1);
+  // The interstitial covers the app (1 s here): the load waits behind it, as all game work does.
   f.frame();
+  EXPECT_TRUE(f.world().appPaused());
+  f.world().runFor(0.9, RaceFixture::kFrame);
+  EXPECT_EQ(f.world().activeSceneIndex(), kRaceScene);
+  f.world().runFor(0.2, RaceFixture::kFrame);
   EXPECT_EQ(f.world().activeSceneIndex(), kSplashScene);
   f.world().runFor(2.0, RaceFixture::kFrame);
   EXPECT_EQ(f.interstitialShows(), shows + 1);
@@ -129,6 +135,8 @@ TEST(RaceCommands, NextReturnsToTheMenusLevelList) {
   Racing f;
   f.setFinishOrder({"Player"});
   f.gc().CompleteLevel();
+  f.world().runFor(1.2, RaceFixture::kFrame);  // the results' interstitial, closed
+  ASSERT_FALSE(f.world().appPaused());
   f.gc().fxcam->setActive(true);
   f.race().completeNext->click();
   EXPECT_TRUE(GController::isNext);

@@ -24,7 +24,7 @@ void WorldAppStateNotifier::removeHandler(const void* owner) {
 }
 
 void WorldAppStateNotifier::notify(AppState state) {
-  world_.setAppPaused(state == AppState::Background);
+  world_.setAppPaused(state == AppState::Background, AppPauseCause::Covered);
   const auto handlers = handlers_;  // a handler may remove itself
   for (const auto& [owner, handler] : handlers) {
     (void)owner;
