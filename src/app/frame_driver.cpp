@@ -16,12 +16,13 @@ FrameDriver::~FrameDriver() = default;
 
 void FrameDriver::frame(double delta) {
   autopilot_->beforeFrame();
+  const long long before = world_.frame();
   world_.step(delta);
   if (world_.loadCount() != lastLoadCount_) {
     lastLoadCount_ = world_.loadCount();
     framesSinceLoad_ = 0;
-  } else {
-    ++framesSinceLoad_;
+  } else if (world_.frame() != before) {
+    ++framesSinceLoad_;  // a step in the background is no frame of the scene
   }
 }
 

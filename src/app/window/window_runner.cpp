@@ -170,17 +170,14 @@ void WindowRunner::setBackground(bool background) {
   background_ = background;
   if (!session_) return;
   World& world = session_->world();
+  // The world keeps this cause apart from a full-screen ad's own: the app comes back only
+  // when neither holds it away.
+  world.setAppPaused(background, AppPauseCause::Left);
+  pausedByUs_ = background;
   if (background) {
-    // Only undo a pause we made: a full-screen ad may hold its own.
-    if (!world.appPaused()) {
-      world.setAppPaused(true);
-      pausedByUs_ = true;
-    }
     setMixerBackground(world.audio().backend(), true);
     devices_->releaseAll(world);
   } else {
-    if (pausedByUs_) world.setAppPaused(false);
-    pausedByUs_ = false;
     setMixerBackground(world.audio().backend(), false);
   }
 }
