@@ -34,6 +34,54 @@ bool clickButtonIn(SceneObject* panel, std::string_view name = {}) {
 }
 }  // namespace
 
+RiderProfile RiderProfile::perfect() { return {}; }
+
+// A practised player: quick hands, a steady line, a few lapses on the sprint.
+RiderProfile RiderProfile::skilled() {
+  RiderProfile r;
+  r.name = "skilled";
+  r.human = true;
+  r.reaction = 0.20F;
+  r.jumpSpread = 0.06F;
+  r.jumpLate = 0.02F;
+  r.jumpForget = 0.01F;
+  r.wobble = 0.8F;
+  r.steerNoise = 0.10F;
+  r.sprintFocus = 0.85F;
+  r.sprintLapse = 4.0F;
+  r.reserve = 0.20F;
+  r.finalDash = 100.0F;
+  r.seeksPickups = true;
+  return r;
+}
+
+// Someone on their first evenings with the game: slow, uneven, forgets the sprint.
+RiderProfile RiderProfile::novice() {
+  RiderProfile r;
+  r.name = "novice";
+  r.human = true;
+  r.reaction = 0.40F;
+  r.jumpSpread = 0.12F;
+  r.jumpLate = 0.05F;
+  r.jumpForget = 0.04F;
+  r.wobble = 1.8F;
+  r.steerNoise = 0.25F;
+  r.sprintFocus = 0.55F;
+  r.sprintLapse = 8.0F;
+  r.reserve = 0.45F;
+  r.finalDash = 60.0F;
+  r.seeksPickups = false;
+  return r;
+}
+
+bool RiderProfile::byName(const std::string& name, RiderProfile& out) {
+  if (name == "perfect") out = perfect();
+  else if (name == "skilled") out = skilled();
+  else if (name == "novice") out = novice();
+  else return false;
+  return true;
+}
+
 Autopilot::Autopilot(GameSession& session) : session_(session), world_(session.world()), mode_(AutopilotMode::Off) {}
 
 float Autopilot::jumpDistance(float speed) {
@@ -46,6 +94,12 @@ void Autopilot::setMode(AutopilotMode mode) {
   if (mode == mode_) return;
   mode_ = mode;
   if (mode == AutopilotMode::Off) releaseAll();
+}
+
+void Autopilot::setRider(const RiderProfile& rider, std::uint64_t seed) {
+  rider_ = rider;
+  seed_ = seed;
+  preparedLoad_ = -1;  // the next frame of a race starts the rider afresh
 }
 
 void Autopilot::releaseAll() {
@@ -68,6 +122,14 @@ void Autopilot::prepareLevel(int level) {
   horse_.reset();
   lastStep_ = -1.0F;
   groundSpeed_ = 0.0F;
+  // Every race of a rider with the same seed plays out the same way.
+  rng_.seed(seed_ * 1000003ULL + static_cast<std::uint64_t>(level));
+  drift_ = 0.0F;
+  steerQueue_.clear();
+  minding_ = true;
+  mindTimer_ = 0.0F;
+  jumpLap_ = -1;
+  pressAt_.clear();
   if (!L) return;
   path_ = levelGeometry(*L).path;  // the centre line the level was built on
   lapLength_ = path_.length();
@@ -132,12 +194,14 @@ void Autopilot::beforeFrame() {
     const float d = ahead(at);
     if (d > 0.0F && d < 25.0F) targetLateral = off > 0.0F ? off - 5.5F : off + 5.5F;
   }
-  if (stamina < 0.5F) {
+  if (stamina < 0.5F && (!rider_.human || rider_.seeksPickups)) {
     for (float at : pickups_) {
       const float d = ahead(at);
       if (d > 0.0F && d < 30.0F) targetLateral = 0.0F;
     }
   }
+
+  if (rider_.human) targetLateral = humanLateral(targetLateral, static_cast<float>(dt));
 
   // Steer at a point a little ahead on the wanted line.
   const float look = std::clamp(speed * 1.2F, 6.0F, 18.0F);
@@ -155,29 +219,90 @@ void Autopilot::beforeFrame() {
     const float angle = std::atan2(cross, glm::dot(fwd, want));
     steer = std::clamp(angle * 2.5F, -1.0F, 1.0F);
   }
+  if (rider_.human) steer = humanSteer(steer, static_cast<float>(dt));
   in.setAxis(kSteer, steer);
 
   // Sprint while stamina lasts, saving a little for the last stretch.
   const float remaining = finishDistance_ - travelled_;
   bool sprint = false;
   if (mode_ != AutopilotMode::NoSprint) {
-    sprint = remaining < 120.0F ? stamina > 0.0F : stamina > 0.25F || (sprinting_ && stamina > 0.05F);
+    if (!rider_.human) {
+      sprint = remaining < 120.0F ? stamina > 0.0F : stamina > 0.25F || (sprinting_ && stamina > 0.05F);
+    } else {
+      sprint = remaining < rider_.finalDash ? stamina > 0.0F
+                                            : stamina > rider_.reserve || (sprinting_ && stamina > 0.05F);
+      sprint = humanSprint(sprint, static_cast<float>(dt));
+    }
   }
   sprinting_ = sprint;
   in.setHeld(kSprint, kSource, sprint);
 
   // Jump at the right distance before the next hurdle.
   if (mode_ != AutopilotMode::NoJump) {
-    for (float at : hurdles_) {
-      const float d = ahead(at);
+    for (std::size_t i = 0; i < hurdles_.size(); ++i) {
+      const float d = ahead(hurdles_[i]);
+      const float pressAt = rider_.human ? humanJumpDistance(i, jumpDistance(speed), speed) : jumpDistance(speed);
       // One press per hurdle: the arc lasts 0.9 s, so never twice within it.
-      if (d > 0.0F && d <= jumpDistance(speed) && travelled_ - lastJumpAt_ > speed * 0.9F) {
+      if (d > 0.0F && d <= pressAt && travelled_ - lastJumpAt_ > speed * 0.9F) {
         in.tap(kJump);
         lastJumpAt_ = travelled_;
         break;
       }
     }
   }
+}
+
+float Autopilot::humanLateral(float lateral, float dt) {
+  // The line a person holds wanders slowly about the one they mean, by `wobble` on average.
+  constexpr float kDriftSeconds = 2.5F;
+  std::normal_distribution<float> n(0.0F, 1.0F);
+  drift_ += -drift_ / kDriftSeconds * dt + rider_.wobble * std::sqrt(2.0F * dt / kDriftSeconds) * n(rng_);
+  return lateral + drift_;
+}
+
+float Autopilot::humanSteer(float steer, float dt) {
+  // What the hand does now is what the eye saw a reaction time ago.
+  const auto lag = static_cast<std::size_t>(std::lround(rider_.reaction / std::max(dt, 1e-3F)));
+  steerQueue_.push_back(steer);
+  float now = steerQueue_.front();
+  while (steerQueue_.size() > lag + 1) {
+    steerQueue_.pop_front();
+    now = steerQueue_.front();
+  }
+  if (steerQueue_.size() <= lag) now = 0.0F;  // still reacting to the start
+  std::normal_distribution<float> n(0.0F, rider_.steerNoise);
+  return std::clamp(now + n(rng_), -1.0F, 1.0F);
+}
+
+bool Autopilot::humanSprint(bool sprint, float dt) {
+  // Attention comes and goes: spells of minding the sprint and lapses of `sprintLapse`
+  // seconds on average, in the proportion `sprintFocus`.
+  mindTimer_ -= dt;
+  if (mindTimer_ <= 0.0F) {
+    std::uniform_real_distribution<float> u(0.0F, 1.0F);
+    minding_ = u(rng_) < rider_.sprintFocus;
+    const float focus = std::clamp(rider_.sprintFocus, 0.01F, 0.99F);
+    const float mean = minding_ ? rider_.sprintLapse * focus / (1.0F - focus) : rider_.sprintLapse;
+    std::exponential_distribution<float> e(1.0F / std::max(mean, 0.1F));
+    mindTimer_ = e(rng_);
+  }
+  return sprint && minding_;
+}
+
+float Autopilot::humanJumpDistance(std::size_t hurdle, float ideal, float speed) {
+  // Each lap the rider meets every hurdle afresh: a press a little early or late, now and
+  // then none at all. Drawn once per hurdle and lap, in seconds off the right moment.
+  const int lap = lapLength_ > 0.0F ? static_cast<int>(travelled_ / lapLength_) : 0;
+  if (lap != jumpLap_ || pressAt_.size() != hurdles_.size()) {
+    jumpLap_ = lap;
+    pressAt_.assign(hurdles_.size(), 0.0F);
+    std::normal_distribution<float> n(rider_.jumpLate, rider_.jumpSpread);
+    std::uniform_real_distribution<float> u(0.0F, 1.0F);
+    for (float& p : pressAt_) p = u(rng_) < rider_.jumpForget ? std::nanf("") : n(rng_);
+  }
+  const float late = pressAt_[hurdle];
+  if (std::isnan(late)) return -1.0F;
+  return ideal - late * speed;
 }
 
 }  // namespace gallop

@@ -1,0 +1,332 @@
+#include "tools/balance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "app/game_session.h"
+#include "app/headless_runner.h"
+#include "content/race_parts.h"
+#include "horse/horse_controller.h"
+#include "menu/menu_manager.h"
+#include "platform/ui.h"
+#include "race/race_controller.h"
+#include "track/finish_line.h"
+#include "track/waypoint.h"
+
+namespace gallop {
+
+namespace {
+
+constexpr double kFrame = HeadlessRunner::kFrame;
+constexpr double kRaceLimit = 600.0;  // s of game time; no level comes near it
+
+bool shown(const SceneObject* o) { return o && o->live(); }
+
+// "m:ss.hh" as seconds; negative when it is not a clock reading.
+double clockSeconds(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return -1.0;
+  try {
+    return std::stod(text.substr(0, colon)) * 60.0 + std::stod(text.substr(colon + 1));
+  } catch (...) {
+    return -1.0;
+  }
+}
+
+// Follows a racer along the centre line, laps unrolled.
+struct Progress {
+  float lastDistance = -1.0F;
+  float distance = 0.0F;  // metres from the start of the centre line, all laps
+  void update(const TrackPath& path, Vec3 position) {
+    const TrackLocation here = path.locate(position, lastDistance);
+    if (lastDistance < 0.0F) {
+      distance = here.distance;
+    } else {
+      float step = here.distance - lastDistance;
+      const float len = path.length();
+      if (path.closed() && step < -len / 2) step += len;
+      if (path.closed() && step > len / 2) step -= len;
+      distance += step;
+    }
+    lastDistance = here.distance;
+  }
+};
+
+struct Rival {
+  std::string entry;  // how the finish recorder lists it
+  float pace = 0.0F;  // m/s along the centre line
+  Transform* body = nullptr;
+  Progress progress;
+  double arrived = -1.0;  // race time of its first arrival, < 0 before
+};
+
+}  // namespace
+
+bool tweakRider(RiderProfile& rider, const std::string& assignment) {
+  const auto eq = assignment.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string field = assignment.substr(0, eq);
+  float value = 0.0F;
+  try {
+    value = std::stof(assignment.substr(eq + 1));
+  } catch (...) {
+    return false;
+  }
+  const std::map<std::string, float*> fields = {
+      {"reaction", &rider.reaction},     {"jumpSpread", &rider.jumpSpread}, {"jumpLate", &rider.jumpLate},
+      {"jumpForget", &rider.jumpForget}, {"wobble", &rider.wobble},         {"steerNoise", &rider.steerNoise},
+      {"sprintFocus", &rider.sprintFocus}, {"sprintLapse", &rider.sprintLapse}, {"reserve", &rider.reserve},
+      {"finalDash", &rider.finalDash}};
+  if (field == "seeksPickups") {
+    rider.seeksPickups = value != 0.0F;
+    return true;
+  }
+  auto it = fields.find(field);
+  if (it == fields.end()) return false;
+  *it->second = value;
+  return true;
+}
+
+RaceOutcome playRace(const std::filesystem::path& dataDir, const RaceRequest& request) {
+  RaceOutcome out;
+  out.level = request.level;
+  out.rider = request.rider;
+  out.seed = request.seed;
+
+  RiderProfile rider;
+  const bool noSprint = request.rider == "nosprint";
+  if (!noSprint && !RiderProfile::byName(request.rider, rider)) {
+    out.error = "unknown rider '" + request.rider + "'";
+    return out;
+  }
+  for (const std::string& t : request.tweaks) {
+    if (!tweakRider(rider, t)) {
+      out.error = "cannot apply '" + t + "' to the rider";
+      return out;
+    }
+  }
+  SessionOptions options;
+  options.dataDir = dataDir;
+  options.headless = true;
+  options.console = false;
+  options.seed = request.seed;
+  std::string error;
+  auto session = GameSession::open(options, error);
+  if (!session) {
+    out.error = error;
+    return out;
+  }
+  const LevelData* level = session->content().levels.level(request.level);
+  if (!level) {
+    out.error = "no level " + std::to_string(request.level);
+    return out;
+  }
+  World& world = session->world();
+  Autopilot autopilot(*session);
+  autopilot.setRider(rider, request.seed);
+
+  int loads = world.loadCount();
+  int framesSinceLoad = 0;
+  const auto frame = [&] {
+    autopilot.beforeFrame();
+    world.step(kFrame);
+    if (world.loadCount() != loads) {
+      loads = world.loadCount();
+      framesSinceLoad = 0;
+    } else {
+      ++framesSinceLoad;
+    }
+  };
+  const auto ready = [&](const char* scene) {
+    return world.activeSceneName() == scene && !world.loadPending() && framesSinceLoad >= 1;
+  };
+  const auto until = [&](const std::function<bool()>& done, double seconds) {
+    for (double t = 0.0; t < seconds; t += kFrame) {
+      if (done()) return true;
+      frame();
+    }
+    return done();
+  };
+
+  session->begin();
+  if (!until([&] { return ready("menu"); }, 60.0) || !MenuManager::mManager) {
+    out.error = "the menu did not appear";
+    return out;
+  }
+  MenuManager* menu = MenuManager::mManager.get();
+  menu->MenuFunc("Start");
+  frame();
+  menu->MenuFunc("SelectHorse");
+  frame();
+  menu->Level_No(request.level);
+  frame();
+  menu->levelstart();
+  if (!until([&] { return ready("race"); }, 30.0)) {
+    out.error = "the race did not load";
+    return out;
+  }
+  autopilot.setMode(noSprint ? AutopilotMode::NoSprint : AutopilotMode::On);
+
+  const LevelGeometry& geo = levelGeometry(*level);
+  const TrackPath& path = geo.path;
+  const float finishAt =
+      level->singleLap() ? level->finish * path.length() : path.length() * static_cast<float>(level->laps);
+  std::vector<Rival> rivals;
+  for (Waypoint* w : world.findObjectsOfType<Waypoint>(true)) {
+    const std::string& name = w->object().name();
+    for (std::size_t i = 0; i < level->opponents.size(); ++i) {
+      if (level->opponents[i].name != name) continue;
+      Rival r;
+      r.entry = level->singleLap() ? name : "Opponent" + std::to_string(i + 1);
+      r.pace = level->opponents[i].speed;
+      r.body = &w->transform();
+      rivals.push_back(std::move(r));
+    }
+  }
+
+  const auto arrivals = [&]() -> const std::vector<std::string>* {
+    if (level->singleLap()) return trigCube::instance ? &trigCube::instance->Positions : nullptr;
+    return LapsComp::instance ? &LapsComp::instance->Positions : nullptr;
+  };
+  const auto arrivalTimes = [&]() -> const std::vector<std::string>* {
+    if (level->singleLap()) return trigCube::instance ? &trigCube::instance->timeVal : nullptr;
+    return LapsComp::instance ? &LapsComp::instance->timeVal : nullptr;
+  };
+  const auto ended = [] {
+    const GController* g = GController::gc.get();
+    return g && (shown(g->completePanel) || shown(g->failPanel) || shown(g->rateusPanel));
+  };
+
+  // Race until the player is listed at the line, noting when each opponent got there.
+  std::size_t seen = 0;
+  double raceStart = -1.0;
+  int playerIndex = -1;
+  for (double t = 0.0; t < kRaceLimit && playerIndex < 0; t += kFrame) {
+    frame();
+    const HorseController* horse = world.findObjectOfType<HorseController>(false);
+    if (raceStart < 0.0 && horse && horse->object().live()) raceStart = world.time().time();
+    for (Rival& r : rivals) {
+      if (r.body && r.body->object().live()) r.progress.update(path, r.body->position());
+    }
+    const auto* list = arrivals();
+    if (!list) continue;
+    for (; seen < list->size(); ++seen) {
+      const std::string& who = (*list)[seen];
+      if (who.rfind("Player", 0) == 0) {
+        playerIndex = static_cast<int>(seen);
+        break;
+      }
+      for (Rival& r : rivals) {
+        if (r.entry == who && r.arrived < 0.0) r.arrived = world.time().time() - raceStart;
+      }
+    }
+  }
+  if (playerIndex < 0) {
+    out.error = "the player did not reach the line";
+    return out;
+  }
+  out.finished = true;
+  out.place = playerIndex + 1;
+  const GController* g = GController::gc.get();
+  out.hurdles = g ? g->hurdlesTouched : 0;
+  const double arrived = world.time().time() - raceStart;
+  const auto* times = arrivalTimes();
+  const double clock =
+      times && static_cast<std::size_t>(playerIndex) < times->size() ? clockSeconds((*times)[playerIndex]) : -1.0;
+  out.seconds = clock >= 0.0 ? clock : arrived;
+
+  // Opponents still out on the course would arrive when their pace brings them to the line.
+  bool any = false;
+  for (const Rival& r : rivals) {
+    const double when =
+        r.arrived >= 0.0 ? r.arrived : arrived + std::max(0.0F, finishAt - r.progress.distance) / std::max(r.pace, 0.1F);
+    const double gap = when - arrived;
+    if (!any || std::abs(gap) < std::abs(out.gapNearest)) out.gapNearest = gap;
+    if (!any || gap > out.gapLast) out.gapLast = gap;
+    any = true;
+  }
+
+  if (!until(ended, 30.0) || !(g = GController::gc.get())) {
+    out.error = "no result after the finish";
+    return out;
+  }
+  if (shown(g->failPanel)) {
+    out.failReason = g->reason && g->reason->text.rfind("Target rank", 0) == 0 ? 2 : 1;
+  } else {
+    out.completed = true;
+  }
+  return out;
+}
+
+std::vector<BalanceRow> summarise(const std::vector<RaceOutcome>& outcomes) {
+  std::map<std::pair<int, std::string>, BalanceRow> rows;
+  for (const RaceOutcome& o : outcomes) {
+    BalanceRow& r = rows[{o.level, o.rider}];
+    r.level = o.level;
+    r.rider = o.rider;
+    ++r.races;
+    if (!o.finished || !o.error.empty()) {
+      ++r.errors;
+      continue;
+    }
+    if (o.completed) ++r.completed;
+    if (o.failReason == 2) ++r.failPlace;
+    if (o.failReason == 1) ++r.failHurdles;
+    r.place += o.place;
+    r.hurdles += o.hurdles;
+    r.seconds += o.seconds;
+    r.gapNearest += o.gapNearest;
+    r.gapLast += o.gapLast;
+  }
+  std::vector<BalanceRow> out;
+  for (auto& [key, r] : rows) {
+    const int n = r.races - r.errors;
+    if (n > 0) {
+      r.place /= n;
+      r.hurdles /= n;
+      r.seconds /= n;
+      r.gapNearest /= n;
+      r.gapLast /= n;
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string formatOutcome(const RaceOutcome& o) {
+  std::ostringstream s;
+  s << o.level << '\t' << o.rider << '\t' << o.seed << '\t' << o.finished << '\t' << o.completed << '\t'
+    << o.failReason << '\t' << o.place << '\t' << o.hurdles << '\t' << o.seconds << '\t' << o.gapNearest << '\t'
+    << o.gapLast << '\t' << o.error;
+  return s.str();
+}
+
+bool parseOutcome(const std::string& line, RaceOutcome& out) {
+  std::istringstream s(line);
+  std::string field;
+  std::vector<std::string> f;
+  while (std::getline(s, field, '\t')) f.push_back(field);
+  if (f.size() < 11) return false;
+  try {
+    out.level = std::stoi(f[0]);
+    out.rider = f[1];
+    out.seed = std::stoull(f[2]);
+    out.finished = f[3] == "1";
+    out.completed = f[4] == "1";
+    out.failReason = std::stoi(f[5]);
+    out.place = std::stoi(f[6]);
+    out.hurdles = std::stoi(f[7]);
+    out.seconds = std::stod(f[8]);
+    out.gapNearest = std::stod(f[9]);
+    out.gapLast = std::stod(f[10]);
+    out.error = f.size() > 11 ? f[11] : std::string{};
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gallop
