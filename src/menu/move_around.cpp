@@ -1,5 +1,6 @@
 #include "menu/move_around.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/log.h"
@@ -32,12 +33,10 @@ void MoveAround::update() {
   }
 }
 
-void MoveAround::arrowleft() {
-  if (counter >= 1) ++counter;
-}
+// Two presses before the next frame must not step past the end: the arrow that would
+// leave 1 … 3 is hidden only at that frame. A counter set out of range comes back in.
+void MoveAround::arrowleft() { counter = std::clamp(counter + 1, 1, 3); }
 
-void MoveAround::arrowright() {
-  if (counter <= 3) --counter;
-}
+void MoveAround::arrowright() { counter = std::clamp(counter - 1, 1, 3); }
 
 }  // namespace gallop

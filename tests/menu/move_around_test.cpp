@@ -76,17 +76,36 @@ TEST(MoveAroundCarousel, ArrowsStepTheCounter) {
   c.world.step();
   EXPECT_EQ(MoveAround::counter, 1);
   EXPECT_EQ(c.shown(), (std::vector<bool>{true, false, false, true, false}));
+}
 
-  // The guards as they stand: the left arrow counts on from any value of 1 or more, the
-  // right arrow back from any value of 3 or less.
-  MoveAround::counter = 0;
-  c.move->arrowleft();
-  EXPECT_EQ(MoveAround::counter, 0);
-  MoveAround::counter = 4;
-  c.move->arrowright();
-  EXPECT_EQ(MoveAround::counter, 4);
-  c.move->arrowleft();
-  EXPECT_EQ(MoveAround::counter, 5);
+// Presses arrive between frames: two of one arrow before the carousel's next frame must
+// leave the counter on an item, and both arrows must work afterwards.
+TEST(MoveAroundCarousel, PressesBetweenFramesKeepTheCounterOnAnItem) {
+  struct Case {
+    int start;
+    const char* presses;  // L = arrowleft, R = arrowright, . = a frame
+    int end;
+  };
+  const Case cases[] = {
+      {2, "LL", 3}, {3, "LL", 3}, {2, "RR", 1}, {1, "RR", 1},
+      {2, "LL.R", 2}, {2, "RR.L", 2}, {1, "LLLL.RRRR.L", 2},
+      {0, "L", 1}, {4, "R", 3}, {-7, "L", 1}, {9, "R", 3},  // set from outside: back in range
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.start) + " " + k.presses);
+    Carousel c;
+    MoveAround::counter = k.start;
+    for (const char* p = k.presses; *p; ++p) {
+      if (*p == 'L') c.move->arrowleft();
+      if (*p == 'R') c.move->arrowright();
+      if (*p == '.') c.world.step();
+      EXPECT_GE(MoveAround::counter, 1);
+      EXPECT_LE(MoveAround::counter, 3);
+    }
+    EXPECT_EQ(MoveAround::counter, k.end);
+    c.world.step();
+    EXPECT_TRUE(c.move->LeftArrow->activeSelf() || c.move->RightArrow->activeSelf());
+  }
 }
 
 TEST(MoveAroundCarousel, MissingItemIsLoggedOnce) {
