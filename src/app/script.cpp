@@ -1,6 +1,8 @@
 #include "app/script.h"
 
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -8,20 +10,25 @@ namespace gallop {
 
 namespace {
 
+// The longest wait or timeout a script may ask for: a run never waits for ever.
+constexpr double kMaxSeconds = 1e9;
+
+// A finite number only: "nan" and "inf" would make a wait that never ends.
 std::optional<double> toNumber(const std::string& s) {
   double v = 0.0;
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, v);
-  if (ec != std::errc{} || p != end) return std::nullopt;
+  if (ec != std::errc{} || p != end || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
-std::optional<long long> toInteger(const std::string& s) {
+// A whole number that fits the game's int: the runner hands it on as one.
+std::optional<int> toInteger(const std::string& s) {
   long long v = 0;
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, v);
-  if (ec != std::errc{} || p != end) return std::nullopt;
-  return v;
+  if (ec != std::errc{} || p != end || v < INT_MIN || v > INT_MAX) return std::nullopt;
+  return static_cast<int>(v);
 }
 
 std::string check(ScriptCommand& c) {
@@ -36,7 +43,9 @@ std::string check(ScriptCommand& c) {
   };
   auto seconds = [&](std::size_t i) -> std::string {
     auto n = toNumber(a[i]);
-    if (!n || *n < 0.0) return "'" + v + "': '" + a[i] + "' is not a number of seconds";
+    if (!n || *n < 0.0 || *n > kMaxSeconds) {
+      return "'" + v + "': '" + a[i] + "' is not a number of seconds (0 to 1e9)";
+    }
     c.number = *n;
     c.hasNumber = true;
     return {};
@@ -48,7 +57,7 @@ std::string check(ScriptCommand& c) {
   if (v == "frames") {
     if (auto e = count(1, 1); !e.empty()) return e;
     auto n = toInteger(a[0]);
-    if (!n || *n < 0) return "'frames': '" + a[0] + "' is not a frame count";
+    if (!n || *n < 0) return "'frames': '" + a[0] + "' is not a frame count (0 to " + std::to_string(INT_MAX) + ")";
     c.number = static_cast<double>(*n);
     c.hasNumber = true;
     return {};

@@ -52,9 +52,9 @@ TEST(ScriptTest, ABadLineStopsTheWholeScriptNamingTheLine) {
   const std::vector<Case> cases = {
       {"wait 1\njump\n", "line 2: unknown command 'jump'"},
       {"wait\n", "line 1: 'wait' takes 1 argument, got 0"},
-      {"wait soon\n", "line 1: 'wait': 'soon' is not a number of seconds"},
-      {"wait -1\n", "line 1: 'wait': '-1' is not a number of seconds"},
-      {"frames 2.5\n", "line 1: 'frames': '2.5' is not a frame count"},
+      {"wait soon\n", "line 1: 'wait': 'soon' is not a number of seconds (0 to 1e9)"},
+      {"wait -1\n", "line 1: 'wait': '-1' is not a number of seconds (0 to 1e9)"},
+      {"frames 2.5\n", "line 1: 'frames': '2.5' is not a frame count (0 to 2147483647)"},
       {"until-scene garage\n", "line 1: 'until-scene': scene must be splash, menu or race, got 'garage'"},
       {"level three\n", "line 1: 'level': 'three' is not a level number"},
       {"call gamestart\n", "line 1: 'call': expected Class.operation, got 'gamestart'"},
@@ -68,6 +68,41 @@ TEST(ScriptTest, ABadLineStopsTheWholeScriptNamingTheLine) {
     const ScriptParse p = parseScript(c.text);
     EXPECT_EQ(p.error, c.error) << c.text;
     EXPECT_TRUE(p.commands.empty());
+  }
+}
+
+// Numbers that would make a wait never end or wrap round when handed on as an int.
+TEST(ScriptTest, NumbersThatAreNotFiniteOrDoNotFitAreRefused) {
+  struct Case {
+    std::string line;
+    std::string error;  // empty: accepted
+  };
+  const std::string secs = "is not a number of seconds (0 to 1e9)";
+  const std::string count = "is not a frame count (0 to 2147483647)";
+  const std::vector<Case> cases = {
+      {"until-end nan", "'until-end': 'nan' " + secs},
+      {"until-end NaN", "'until-end': 'NaN' " + secs},
+      {"wait inf", "'wait': 'inf' " + secs},
+      {"wait infinity", "'wait': 'infinity' " + secs},
+      {"wait 1e309", "'wait': '1e309' " + secs},
+      {"wait 1e10", "'wait': '1e10' " + secs},
+      {"wait 1e9", ""},
+      {"until-scene menu -inf", "'until-scene': '-inf' " + secs},
+      {"until-scene menu nan", "'until-scene': 'nan' " + secs},
+      {"axis Horizontal nan", "'axis': value must be a number within -1…1, got 'nan'"},
+      {"frames 2147483648", "'frames': '2147483648' " + count},
+      {"frames 99999999999999999999", "'frames': '99999999999999999999' " + count},
+      {"frames 2147483647", ""},
+      {"level 4294967297", "'level': '4294967297' is not a level number"},
+      {"level -2147483649", "'level': '-2147483649' is not a level number"},
+  };
+  for (const auto& c : cases) {
+    const ScriptParse p = parseScript("wait 1\n" + c.line + "\n");
+    if (c.error.empty()) {
+      EXPECT_TRUE(p.ok()) << c.line << ": " << p.error;
+    } else {
+      EXPECT_EQ(p.error, "line 2: " + c.error) << c.line;
+    }
   }
 }
 
