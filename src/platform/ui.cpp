@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "platform/world.h"
@@ -140,12 +141,18 @@ Placement place(const RectLayout& r, const Placement& parent) {
   return p;
 }
 
+Placement canvasPlacement(const World& world) {
+  Placement p;
+  p.size = canvasSize(world);
+  return p;
+}
+
 Placement placementOf(const RectLayout& r) {
   std::vector<const RectLayout*> chain{&r};
   for (const SceneObject* o = r.object().parent(); o; o = o->parent()) {
     if (const auto* up = o->get<RectLayout>()) chain.push_back(up);
   }
-  Placement p;  // the canvas itself
+  Placement p = canvasPlacement(r.world());
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = place(**it, p);
   return p;
 }
@@ -158,16 +165,30 @@ Rect toCanvas(const Placement& p) {
   return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-struct Hit {
-  SceneObject* object = nullptr;
-  int sortingOrder = 0;
-  long long sequence = -1;
+struct CanvasWindow {
+  Vec2 size{kCanvasWidth, kCanvasHeight};
 };
 
-bool above(const Hit& a, const Hit& b) {
-  if (!b.object) return true;
-  if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
-  return a.sequence > b.sequence;
+Rect intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x);
+  const float y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width);
+  const float y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0F, x1 - x0), std::max(0.0F, y1 - y0)};
+}
+
+void collect(SceneObject& o, const Placement& parent, const Rect& clip, int order, std::vector<UiNode>& out) {
+  if (!o.live()) return;
+  if (const auto* canvas = o.get<UiCanvas>(); canvas && canvas->enabled()) order = canvas->sortingOrder;
+  Placement p = parent;
+  Rect childClip = clip;
+  if (const auto* layout = o.get<RectLayout>()) {
+    p = place(*layout, parent);
+    const Rect rect = toCanvas(p);
+    out.push_back({&o, rect, clip, order});
+    if (const auto* mask = o.get<RectMask>(); mask && mask->enabled()) childClip = intersect(clip, rect);
+  }
+  for (const auto& child : o.children()) collect(*child, p, childClip, order, out);
 }
 
 bool isPointerTarget(const SceneObject& o) {
@@ -177,34 +198,17 @@ bool isPointerTarget(const SceneObject& o) {
   return img && img->enabled() && img->blocksPointer;
 }
 
-void collectHits(SceneObject& o, Vec2 point, int order, long long& sequence, Hit& best) {
-  if (!o.live()) return;
-  if (const auto* canvas = o.get<UiCanvas>(); canvas && canvas->enabled()) order = canvas->sortingOrder;
-  const long long seq = sequence++;
-  if (const auto* layout = o.get<RectLayout>(); layout && isPointerTarget(o) &&
-                                                layout->screenRect().contains(point)) {
-    const Hit hit{&o, order, seq};
-    if (above(hit, best)) best = hit;
-  }
-  for (const auto& child : o.children()) collectHits(*child, point, order, sequence, best);
-}
-
 SceneObject* topmostTarget(World& world, Vec2 point) {
-  Hit best;
-  long long sequence = 0;
-  for (const auto& root : world.roots()) collectHits(*root, point, 0, sequence, best);
-  return best.object;
+  const std::vector<UiNode> nodes = uiTraversal(world);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (isPointerTarget(*it->object) && it->rect.contains(point) && it->clip.contains(point)) return it->object;
+  }
+  return nullptr;
 }
 
-struct Letterbox {
-  float scale;
-  Vec2 offset;
-};
-
-Letterbox letterbox(Vec2 windowSize) {
+float fitScale(Vec2 windowSize) {
   const float s = std::min(windowSize.x / kCanvasWidth, windowSize.y / kCanvasHeight);
-  if (s <= 0.0F) return {1.0F, Vec2{0.0F}};
-  return {s, (windowSize - Vec2{kCanvasWidth, kCanvasHeight} * s) * 0.5F};
+  return s > 0.0F && std::isfinite(s) ? s : 1.0F;
 }
 
 }  // namespace
@@ -241,15 +245,45 @@ HoldControl* holdControlAt(World& world, Vec2 canvasPoint) {
   return h && h->enabled() ? h : nullptr;
 }
 
+Vec2 canvasSizeFor(Vec2 windowSize) {
+  if (!(windowSize.x > 0.0F && windowSize.y > 0.0F)) return {kCanvasWidth, kCanvasHeight};
+  const float s = fitScale(windowSize);
+  // Rounding can leave the grown side a hair short of the reference; never below it.
+  return glm::max(windowSize / s, Vec2{kCanvasWidth, kCanvasHeight});
+}
+
+Vec2 canvasSize(const World& world) {
+  const auto* w = world.service<CanvasWindow>();
+  return w ? w->size : Vec2{kCanvasWidth, kCanvasHeight};
+}
+
+void setCanvasWindow(World& world, Vec2 windowSize) {
+  auto* w = world.service<CanvasWindow>();
+  if (!w) w = &world.provide(std::make_unique<CanvasWindow>());
+  w->size = canvasSizeFor(windowSize);
+}
+
+std::vector<UiNode> uiTraversal(World& world) {
+  std::vector<UiNode> nodes;
+  const Placement root = canvasPlacement(world);
+  const Rect whole = toCanvas(root);
+  for (const auto& o : world.roots()) collect(*o, root, whole, 0, nodes);
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const UiNode& a, const UiNode& b) { return a.sortingOrder < b.sortingOrder; });
+  return nodes;
+}
+
 Vec2 windowToCanvas(Vec2 windowPoint, Vec2 windowSize) {
-  const Letterbox lb = letterbox(windowSize);
-  const Vec2 p = (windowPoint - lb.offset) / lb.scale;
-  return {p.x, kCanvasHeight - p.y};
+  const float s = fitScale(windowSize);
+  const Vec2 canvas = canvasSizeFor(windowSize);
+  const Vec2 p = windowPoint / s;
+  return {p.x, canvas.y - p.y};
 }
 
 Vec2 canvasToWindow(Vec2 canvasPoint, Vec2 windowSize) {
-  const Letterbox lb = letterbox(windowSize);
-  return Vec2{canvasPoint.x, kCanvasHeight - canvasPoint.y} * lb.scale + lb.offset;
+  const float s = fitScale(windowSize);
+  const Vec2 canvas = canvasSizeFor(windowSize);
+  return Vec2{canvasPoint.x, canvas.y - canvasPoint.y} * s;
 }
 
 }  // namespace gallop

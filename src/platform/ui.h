@@ -11,15 +11,28 @@
 #include "platform/math.h"
 #include "platform/object.h"
 
+
 namespace gallop {
+
+class World;
 
 // ---- widgets --------------------------------------------------------------------------------
 
+enum class TextAlign { Left, Center, Right };
+
+// A label laid out in its RectLayout: wrapped to the rect's width, centred in its height.
 class Text : public Component {
  public:
   std::string text;
   Color color = Color::white();
+  float fontSize = 40.0F;  // line height in canvas pixels
+  TextAlign align = TextAlign::Center;
+  bool bold = false;
 };
+
+// How an image shows its fill amount: not at all, as a bar growing from the left, or as a
+// sweep clockwise from twelve o'clock.
+enum class FillMethod { None, Horizontal, Radial };
 
 class Image : public Component {
  public:
@@ -29,6 +42,7 @@ class Image : public Component {
   Color color = Color::white();
   // A blocking image stops pointer hits reaching widgets drawn under it (panel backgrounds).
   bool blocksPointer = false;
+  FillMethod fillMethod = FillMethod::None;
 
   // Fill amount, always within 0…1 (bars keep their value here).
   float fillAmount() const { return fill_; }
@@ -145,6 +159,10 @@ class UiCanvas : public Component {
   int sortingOrder = 0;
 };
 
+// Clips the widgets under it to its own RectLayout's rect, for drawing and for pointer hits
+// (a scroll view's viewport).
+class RectMask : public Component {};
+
 // A rectangle relative to the nearest RectLayout above it (or to the whole canvas):
 // anchors are fractions of the parent rect; the pivot is a fraction of this rect placed at
 // the anchors' pivot point plus `anchoredPosition`; the size is the anchors' span plus
@@ -167,6 +185,28 @@ class RectLayout : public Component {
   Rect screenRect() const;
 };
 
+// The canvas follows the window's shape: the 1920×1080 reference grows in width on wider
+// windows and in height on narrower ones, so the whole reference layout always shows and
+// widgets anchored to an edge sit on that edge. Without a window (headless) it is the
+// reference itself.
+Vec2 canvasSizeFor(Vec2 windowSize);
+Vec2 canvasSize(const World& world);
+// The front end tells the world the shape of the window it draws into.
+void setCanvasWindow(World& world, Vec2 windowSize);
+
+// One live widget in canvas order: back to front, as drawn. `clip` is the intersection of
+// the masks above it (the whole canvas when none).
+struct UiNode {
+  SceneObject* object = nullptr;
+  Rect rect;
+  Rect clip;
+  int sortingOrder = 0;
+};
+// Every live object with a RectLayout, back to front: trees in `sortingOrder` (stable, so
+// equal orders keep scene order), within a tree parents before children and earlier
+// siblings before later ones. Drawing and hit-testing both walk this list.
+std::vector<UiNode> uiTraversal(World& world);
+
 // The topmost live, enabled, interactable button under `canvasPoint`, or nullptr. Widgets
 // with a RectLayout take part; later ones in scene order are on top (children over their
 // parent, later siblings over earlier ones). A non-interactable button or a blocking image on
@@ -175,8 +215,8 @@ Button* hitTest(World& world, Vec2 canvasPoint);
 // The same look-up for hold controls (the topmost target must be the control itself).
 HoldControl* holdControlAt(World& world, Vec2 canvasPoint);
 
-// Maps between window pixels (origin top-left, y down) and the reference canvas, which is
-// scaled uniformly to fit the window and centred (letterboxed).
+// Maps between window pixels (origin top-left, y down) and the canvas of that window
+// (canvasSizeFor), which is scaled uniformly to fill it.
 Vec2 windowToCanvas(Vec2 windowPoint, Vec2 windowSize);
 Vec2 canvasToWindow(Vec2 canvasPoint, Vec2 windowSize);
 

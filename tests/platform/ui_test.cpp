@@ -290,18 +290,76 @@ TEST_F(HitTestTest, HoldControlsAreFoundUnderThePointerToo) {
   EXPECT_EQ(holdControlAt(world, {100, 100}), nullptr);
 }
 
-TEST(CanvasMappingTest, TheCanvasIsLetterboxedIntoTheWindow) {
-  // A 4:3 window: the canvas fills the width, with bars above and below.
-  const Vec2 window{1024.0F, 768.0F};
-  const Vec2 topLeft = windowToCanvas({0.0F, 96.0F}, window);
-  EXPECT_NEAR(topLeft.x, 0.0F, 1e-3F);
-  EXPECT_NEAR(topLeft.y, kCanvasHeight, 1e-3F);
-  const Vec2 centre = windowToCanvas({512.0F, 384.0F}, window);
-  EXPECT_NEAR(centre.x, 960.0F, 1e-3F);
-  EXPECT_NEAR(centre.y, 540.0F, 1e-3F);
-  const Vec2 back = canvasToWindow(windowToCanvas({300.0F, 500.0F}, window), window);
-  EXPECT_NEAR(back.x, 300.0F, 1e-3F);
-  EXPECT_NEAR(back.y, 500.0F, 1e-3F);
+// The canvas takes the window's shape: wider windows widen it, narrower ones heighten it, so
+// the whole reference layout shows and corner widgets sit in the window's corners.
+TEST(CanvasMappingTest, TheCanvasFollowsTheWindowsShape) {
+  const struct {
+    const char* name;
+    Vec2 window;
+    Vec2 canvas;
+  } cases[] = {
+      {"16:9", {1280.0F, 720.0F}, {1920.0F, 1080.0F}},
+      {"19.5:9", {2340.0F, 1080.0F}, {2340.0F, 1080.0F}},
+      {"19.5:9 small", {1170.0F, 540.0F}, {2340.0F, 1080.0F}},
+      {"4:3", {1024.0F, 768.0F}, {1920.0F, 1440.0F}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vec2 canvas = canvasSizeFor(c.window);
+    EXPECT_NEAR(canvas.x, c.canvas.x, 0.01F);
+    EXPECT_NEAR(canvas.y, c.canvas.y, 0.01F);
+    // The window's corners are the canvas's corners (y flips: window y runs down).
+    const Vec2 topLeft = windowToCanvas({0.0F, 0.0F}, c.window);
+    EXPECT_NEAR(topLeft.x, 0.0F, 0.01F);
+    EXPECT_NEAR(topLeft.y, c.canvas.y, 0.01F);
+    const Vec2 bottomRight = windowToCanvas(c.window, c.window);
+    EXPECT_NEAR(bottomRight.x, c.canvas.x, 0.05F);
+    EXPECT_NEAR(bottomRight.y, 0.0F, 0.05F);
+    const Vec2 back = canvasToWindow(windowToCanvas({300.0F, 500.0F}, c.window), c.window);
+    EXPECT_NEAR(back.x, 300.0F, 1e-3F);
+    EXPECT_NEAR(back.y, 500.0F, 1e-3F);
+
+    // A pause button pinned to the top-right corner is under a tap near the window's corner,
+    // and its rect, hit-testing and the mapping agree.
+    World world;
+    setCanvasWindow(world, c.window);
+    auto& pause = world.createObject("pause");
+    pause.add<RectLayout>().place({1.0F, 1.0F}, {-20.0F, -20.0F}, {100.0F, 100.0F});
+    auto& button = pause.add<Button>();
+    world.step();
+    const Rect r = pause.get<RectLayout>()->screenRect();
+    EXPECT_NEAR(r.x + r.width, c.canvas.x - 20.0F, 0.05F);
+    EXPECT_NEAR(r.y + r.height, c.canvas.y - 20.0F, 0.05F);
+    const float s = c.window.y / c.canvas.y;
+    const Vec2 nearCorner{c.window.x - 30.0F * s, 30.0F * s};
+    EXPECT_EQ(hitTest(world, windowToCanvas(nearCorner, c.window)), &button);
+    EXPECT_EQ(hitTest(world, windowToCanvas({c.window.x * 0.5F, c.window.y * 0.5F}, c.window)), nullptr);
+  }
+}
+
+TEST(CanvasMappingTest, WithoutAWindowTheCanvasIsTheReference) {
+  World world;
+  EXPECT_EQ(canvasSize(world), (Vec2{kCanvasWidth, kCanvasHeight}));
+  // A window of no size (minimised) keeps the reference instead of dividing by zero.
+  EXPECT_EQ(canvasSizeFor({0.0F, 0.0F}), (Vec2{kCanvasWidth, kCanvasHeight}));
+  const Vec2 p = windowToCanvas({10.0F, 10.0F}, {0.0F, 0.0F});
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+// Widgets under a mask are clipped for hits as they are for drawing: a button scrolled out
+// of its viewport cannot be pressed through the panel beside it.
+TEST(CanvasMappingTest, AMaskClipsHitsToItsRect) {
+  World world;
+  auto& view = world.createObject("view");
+  view.add<RectLayout>().place({0.0F, 0.0F}, {100.0F, 100.0F}, {200.0F, 200.0F});
+  view.add<RectMask>();
+  auto& inside = view.createChild("inside");
+  inside.add<RectLayout>().place({0.0F, 0.0F}, {150.0F, 0.0F}, {100.0F, 100.0F});
+  auto& b = inside.add<Button>();
+  world.step();
+  EXPECT_EQ(hitTest(world, {120, 150}), nullptr);      // inside the view, left of the button
+  EXPECT_EQ(hitTest(world, {260, 150}), &b);           // the part of the button in the view
+  EXPECT_EQ(hitTest(world, {320, 150}), nullptr);      // the part outside the view
 }
 
 TEST(ColorTest, HexFormatting) {

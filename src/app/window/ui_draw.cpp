@@ -1,20 +1,377 @@
 #include "app/window/ui_draw.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "app/window/ui_batch.h"
+#include "menu/menu_manager.h"
+#include "platform/handle.h"
+#include "platform/world.h"
+#include "race/race_controller.h"
+
 namespace gallop {
 
-struct UiDraw::State {};
+namespace {
+
+struct Pointer {
+  SDL_FingerID finger = 0;  // fingers only
+  Handle<Button> button;    // pressed on; clicks when released over it again
+  Handle<HoldControl> hold; // held while the pointer stays on it
+};
+
+Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color greyed(Color c) {
+  const float l = 0.3F * c.r + 0.59F * c.g + 0.11F * c.b;
+  return {lerp(c.r, l, 0.7F) * 0.75F, lerp(c.g, l, 0.7F) * 0.75F, lerp(c.b, l, 0.7F) * 0.75F, c.a};
+}
+
+Rect inset(const Rect& r, float k) {
+  const float dx = r.width * (1.0F - k) * 0.5F;
+  const float dy = r.height * (1.0F - k) * 0.5F;
+  return {r.x + dx, r.y + dy, r.width - 2.0F * dx, r.height - 2.0F * dy};
+}
+
+Rect visible(const UiNode& n) {
+  const float x0 = std::max(n.rect.x, n.clip.x);
+  const float y0 = std::max(n.rect.y, n.clip.y);
+  const float x1 = std::min(n.rect.x + n.rect.width, n.clip.x + n.clip.width);
+  const float y1 = std::min(n.rect.y + n.rect.height, n.clip.y + n.clip.height);
+  return {x0, y0, std::max(0.0F, x1 - x0), std::max(0.0F, y1 - y0)};
+}
+
+bool takesPointer(const SceneObject& o) {
+  if (const auto* b = o.get<Button>(); b && b->enabled()) return true;
+  if (const auto* h = o.get<HoldControl>(); h && h->enabled()) return true;
+  const auto* img = o.get<Image>();
+  return img && img->enabled() && img->blocksPointer;
+}
+
+// The object a tap at `p` lands on, from one traversal (as hitTest finds it).
+const SceneObject* topmostAt(const std::vector<UiNode>& nodes, Vec2 p) {
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (takesPointer(*it->object) && it->rect.contains(p) && it->clip.contains(p)) return it->object;
+  }
+  return nullptr;
+}
+
+struct Focusable {
+  Button* button;
+  Rect rect;
+};
+
+// The buttons a player could tap now: clickable, and on top at their own centre, so those
+// under a panel or scrolled out of their view are left out.
+std::vector<Focusable> focusables(World& world) {
+  const std::vector<UiNode> nodes = uiTraversal(world);
+  std::vector<Focusable> out;
+  for (const UiNode& n : nodes) {
+    Button* b = n.object->get<Button>();
+    if (!b || !b->clickable()) continue;
+    const Rect v = visible(n);
+    if (v.width <= 0.0F || v.height <= 0.0F) continue;
+    if (topmostAt(nodes, v.center()) == n.object) out.push_back({b, v});
+  }
+  return out;
+}
+
+bool panelShown(const std::vector<UiNode>& nodes) {
+  return std::any_of(nodes.begin(), nodes.end(), [](const UiNode& n) {
+    const auto* img = n.object->get<Image>();
+    return img && img->enabled() && img->blocksPointer;
+  });
+}
+
+bool shown(const SceneObject* o) { return o && o->live(); }
+
+// Presses the button at `path` under `panel` as a tap would; false when there is none to press.
+bool press(SceneObject* panel, std::string_view path) {
+  if (!shown(panel)) return false;
+  SceneObject* o = panel->findPath(path);
+  Button* b = o ? o->get<Button>() : nullptr;
+  if (!b || !b->clickable()) return false;
+  b->click();
+  return true;
+}
+
+// Reading order: top row first, then left to right.
+bool readsBefore(const Focusable& a, const Focusable& b) {
+  const float ay = a.rect.center().y;
+  const float by = b.rect.center().y;
+  if (std::abs(ay - by) > 20.0F) return ay > by;
+  return a.rect.center().x < b.rect.center().x;
+}
+
+}  // namespace
+
+struct UiDraw::State {
+  UiBatch batch;
+  bool ready = false;
+  Handle<Button> hovered;
+  Pointer mouse;
+  std::vector<Pointer> fingers;
+  Handle<Button> focus;
+  bool showFocus = false;  // keys or a pad were used last, not a pointer
+
+  bool pressedLook(const Button* b) const {
+    if (!b) return false;
+    if (mouse.button == b) return true;
+    return std::any_of(fingers.begin(), fingers.end(), [b](const Pointer& f) { return f.button == b; });
+  }
+
+  void drawNode(const UiNode& n) {
+    SceneObject& o = *n.object;
+    const Button* button = o.get<Button>();
+    if (button && !button->enabled()) button = nullptr;
+    const HoldControl* hold = o.get<HoldControl>();
+    if (hold && !hold->enabled()) hold = nullptr;
+    if (const Image* img = o.get<Image>(); img && img->enabled()) {
+      Color c = img->color;
+      c.a *= img->opacity();
+      Rect r = n.rect;
+      if (button && !button->interactable) {
+        c = greyed(c);
+      } else if ((button && pressedLook(button)) || (hold && hold->pressed())) {
+        c = scaled(c, hold ? 1.35F : 0.82F);
+        r = inset(r, 0.95F);
+      } else if (button && hovered == button) {
+        c = scaled(c, 1.12F);
+      }
+      batch.sprite(img->sprite, r, c, img->fillMethod, img->fillAmount());
+    }
+    if (const Slider* s = o.get<Slider>(); s && s->enabled()) {
+      // The track is the object's image; the run so far fills it and a knob rides its end.
+      const Rect& r = n.rect;
+      const float pad = std::min(r.height * 0.18F, 6.0F);
+      const Rect inner{r.x + pad, r.y + pad, r.width - 2.0F * pad, r.height - 2.0F * pad};
+      const float t = s->normalizedValue();
+      batch.sprite("barfill", inner, Color::fromHex("#ffd166"), FillMethod::Horizontal, t);
+      const float knob = r.height * 1.5F;
+      batch.sprite("slider_handle", {inner.x + inner.width * t - knob * 0.5F, r.center().y - knob * 0.5F, knob, knob},
+                   Color::white());
+    }
+    if (const Scrollbar* s = o.get<Scrollbar>(); s && s->enabled()) {
+      const Rect& r = n.rect;
+      const float h = r.height * 0.3F;
+      const float y = r.y + (r.height - h) * (1.0F - s->value());  // 0 is the top of the list
+      batch.sprite("scrollbar_handle", {r.x + 3.0F, y, r.width - 6.0F, h}, Color::white());
+    }
+    if (const Text* t = o.get<Text>(); t && t->enabled()) {
+      Color c = t->color;
+      const SceneObject* parent = o.parent();
+      const Button* owner = parent ? parent->get<Button>() : nullptr;
+      if (owner && !owner->interactable) c.a *= 0.55F;
+      batch.text(t->text, n.rect, t->fontSize, t->align, c, t->bold);
+    }
+  }
+
+  void pointerDown(World& world, Vec2 p, Pointer& slot) {
+    showFocus = false;
+    slot.button = hitTest(world, p);
+    if (HoldControl* h = holdControlAt(world, p); h && !h->pressed()) {
+      h->press();
+      slot.hold = h;
+    }
+  }
+
+  // A finger or held mouse moving: it lets go of a control it leaves and takes one it slides
+  // onto, so a thumb can roll from Left to Right without lifting.
+  void pointerMove(World& world, Vec2 p, Pointer& slot) {
+    HoldControl* under = holdControlAt(world, p);
+    if (HoldControl* h = slot.hold.get(); h && h != under) {
+      h->release();
+      slot.hold = nullptr;
+    }
+    if (under && !slot.hold && !under->pressed()) {
+      under->press();
+      slot.hold = under;
+    }
+  }
+
+  void pointerUp(World& world, Vec2 p, Pointer& slot) {
+    if (HoldControl* h = slot.hold.get()) h->release();
+    slot.hold = nullptr;
+    Button* pressed = slot.button.get();
+    slot.button = nullptr;
+    // Like a phone: the press counts when it is let go over the button it began on.
+    if (pressed && hitTest(world, p) == pressed) pressed->click();
+  }
+};
 
 UiDraw::UiDraw() : state_(std::make_unique<State>()) {}
 UiDraw::~UiDraw() = default;
 
-bool UiDraw::init(std::string& /*error*/) { return true; }
-void UiDraw::draw(World& /*world*/, int /*width*/, int /*height*/) {}
-bool UiDraw::handlePointer(World& /*world*/, const SDL_Event& /*event*/, int /*windowW*/, int /*windowH*/) { return false; }
-void UiDraw::action(World& /*world*/, UiAction /*action*/) {}
-void UiDraw::beginPaint(int /*width*/, int /*height*/) {}
-void UiDraw::paintSprite(std::string_view /*sprite*/, const Rect& /*canvasRect*/, Color /*color*/) {}
-void UiDraw::paintText(std::string_view /*text*/, const Rect& /*canvasRect*/, float /*size*/, TextAlign /*align*/,
-                       Color /*color*/) {}
-void UiDraw::endPaint() {}
+bool UiDraw::init(std::string& error) {
+  state_->ready = state_->batch.init(error);
+  return state_->ready;
+}
+
+Button* UiDraw::focused() const { return state_->focus.get(); }
+
+void UiDraw::draw(World& world, int width, int height) {
+  State& s = *state_;
+  if (!s.ready || width <= 0 || height <= 0) return;
+  setCanvasWindow(world, {static_cast<float>(width), static_cast<float>(height)});
+  s.batch.begin(width, height);
+  for (const UiNode& n : uiTraversal(world)) {
+    s.batch.setClip(n.clip);
+    s.drawNode(n);
+  }
+  s.batch.clearClip();
+  if (Button* f = s.focus.get(); f && s.showFocus && f->clickable()) {
+    if (const auto* layout = f->object().get<RectLayout>()) {
+      const Rect r = layout->screenRect();
+      const float grow = 14.0F;
+      s.batch.sprite("focus_ring", {r.x - grow, r.y - grow, r.width + 2 * grow, r.height + 2 * grow},
+                     Color::fromHex("#fff3b0"));
+    }
+  }
+  s.batch.end();
+}
+
+bool UiDraw::handlePointer(World& world, const SDL_Event& e, int windowW, int windowH) {
+  State& s = *state_;
+  const Vec2 window{static_cast<float>(windowW), static_cast<float>(windowH)};
+  if (window.x <= 0.0F || window.y <= 0.0F) return false;
+  setCanvasWindow(world, window);
+  const auto at = [&](float x, float y) { return windowToCanvas({x, y}, window); };
+  const auto finger = [&](SDL_FingerID id) -> Pointer& {
+    for (Pointer& f : s.fingers) {
+      if (f.finger == id) return f;
+    }
+    s.fingers.push_back({id, nullptr, nullptr});
+    return s.fingers.back();
+  };
+  switch (e.type) {
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;  // the finger events carry it
+      const Vec2 p = at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      s.hovered = hitTest(world, p);
+      if (e.motion.state & SDL_BUTTON_LMASK) s.pointerMove(world, p, s.mouse);
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      s.pointerDown(world, at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), s.mouse);
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      s.pointerUp(world, at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), s.mouse);
+      return true;
+    case SDL_FINGERDOWN:
+      s.pointerDown(world, at(e.tfinger.x * window.x, e.tfinger.y * window.y), finger(e.tfinger.fingerId));
+      return true;
+    case SDL_FINGERMOTION:
+      s.pointerMove(world, at(e.tfinger.x * window.x, e.tfinger.y * window.y), finger(e.tfinger.fingerId));
+      return true;
+    case SDL_FINGERUP: {
+      s.pointerUp(world, at(e.tfinger.x * window.x, e.tfinger.y * window.y), finger(e.tfinger.fingerId));
+      std::erase_if(s.fingers, [&](const Pointer& f) { return f.finger == e.tfinger.fingerId; });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void UiDraw::action(World& world, UiAction a) {
+  State& s = *state_;
+  GController* race = world.activeSceneName() == "race" ? GController::gc.get() : nullptr;
+  MenuManager* menu = world.activeSceneName() == "menu" ? MenuManager::mManager.get() : nullptr;
+
+  if (a == UiAction::Back || a == UiAction::Pause) {
+    if (race) {
+      // An open panel closes or resumes where it has a way to; the results stay up.
+      if (press(race->pausePanel, "Window/Resume")) return;
+      if (a == UiAction::Pause && shown(race->pausePanel)) return;
+      if (a == UiAction::Back) {
+        if (press(race->SettingPanel, "Window/Close") || press(race->rateusPanel, "Window/RateUsClose") ||
+            press(race->tut1, "Close") || press(race->tut2, "Close")) {
+          return;
+        }
+      }
+      const bool panelUp = shown(race->SettingPanel) || shown(race->rateusPanel) || shown(race->completePanel) ||
+                           shown(race->failPanel) || shown(race->loadingPanel);
+      if (!panelUp) race->Button_String("Pause");
+      return;
+    }
+    if (menu && a == UiAction::Back) menu->BackFunc();
+    return;
+  }
+
+  s.showFocus = true;
+  const bool move = a != UiAction::Confirm;
+  const bool arrows = a == UiAction::Up || a == UiAction::Down || a == UiAction::Left || a == UiAction::Right;
+  // In a running race the arrows steer; focus moves there only with Next and Previous.
+  if (race && arrows && !panelShown(uiTraversal(world))) return;
+
+  std::vector<Focusable> all = focusables(world);
+  if (all.empty()) {
+    s.focus = nullptr;
+    return;
+  }
+  const auto current = std::find_if(all.begin(), all.end(), [&](const Focusable& f) { return s.focus == f.button; });
+  if (current == all.end()) {
+    // Nothing focused yet on this screen: the first key picks its main button (the largest).
+    const auto main = std::max_element(all.begin(), all.end(), [](const Focusable& x, const Focusable& y) {
+      const float ax = x.rect.width * x.rect.height;
+      const float ay = y.rect.width * y.rect.height;
+      if (std::abs(ax - ay) > 1.0F) return ax < ay;
+      return readsBefore(y, x);
+    });
+    s.focus = main->button;
+    return;
+  }
+  if (!move) {
+    current->button->click();
+    return;
+  }
+  if (a == UiAction::Next || a == UiAction::Previous) {
+    std::vector<Focusable> order = all;
+    std::stable_sort(order.begin(), order.end(), readsBefore);
+    const auto it = std::find_if(order.begin(), order.end(), [&](const Focusable& f) { return f.button == current->button; });
+    const auto i = static_cast<std::size_t>(it - order.begin());
+    const std::size_t n = order.size();
+    s.focus = order[a == UiAction::Next ? (i + 1) % n : (i + n - 1) % n].button;
+    return;
+  }
+  // The nearest button that way, favouring ones in line with this one.
+  const Vec2 dir = a == UiAction::Up     ? Vec2{0.0F, 1.0F}
+                   : a == UiAction::Down ? Vec2{0.0F, -1.0F}
+                   : a == UiAction::Left ? Vec2{-1.0F, 0.0F}
+                                         : Vec2{1.0F, 0.0F};
+  const Vec2 from = current->rect.center();
+  float best = std::numeric_limits<float>::max();
+  Button* pick = nullptr;
+  for (const Focusable& f : all) {
+    if (f.button == current->button) continue;
+    const Vec2 d = f.rect.center() - from;
+    const float along = glm::dot(d, dir);
+    if (along <= 1.0F) continue;
+    const float across = std::abs(dir.x * d.y - dir.y * d.x);
+    const float score = along + 2.5F * across;
+    if (score < best) {
+      best = score;
+      pick = f.button;
+    }
+  }
+  if (pick) s.focus = pick;
+}
+
+void UiDraw::beginPaint(int width, int height) {
+  if (state_->ready) state_->batch.begin(width, height);
+}
+
+void UiDraw::paintSprite(std::string_view sprite, const Rect& canvasRect, Color color) {
+  state_->batch.sprite(sprite, canvasRect, color);
+}
+
+void UiDraw::paintText(std::string_view text, const Rect& canvasRect, float size, TextAlign align, Color color,
+                       bool bold) {
+  state_->batch.text(text, canvasRect, size, align, color, bold);
+}
+
+void UiDraw::endPaint() { state_->batch.end(); }
 
 }  // namespace gallop

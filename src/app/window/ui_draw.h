@@ -1,8 +1,13 @@
 #pragma once
 // Draws the UI model over the 3D view and turns pointer events (mouse, fingers) and interface
 // actions (focus moves, confirm, back, pause) into the same widget look-ups the scripts use.
-// Also offers a small painter (sprites, rectangles, text on the reference canvas) to the
-// other overlays drawn in the window.
+// Also offers a small painter (sprites, rectangles, text on the canvas) to the other overlays
+// drawn in the window.
+//
+// Drawing is one batch of textured quads of our own rather than an immediate-mode toolkit:
+// the UI model already holds every widget's rect, look and state, so all that is needed is a
+// sprite atlas, a glyph cache and one shader; text is rasterised by stb_truetype at the
+// framebuffer's own pixel size, so it stays crisp at every window size.
 #include <SDL.h>
 
 #include <memory>
@@ -15,9 +20,8 @@
 
 namespace gallop {
 
+class Button;
 class World;
-
-enum class TextAlign { Left, Center, Right };
 
 class UiDraw {
  public:
@@ -26,6 +30,8 @@ class UiDraw {
   UiDraw(const UiDraw&) = delete;
   UiDraw& operator=(const UiDraw&) = delete;
 
+  // Needs the GL context current. Loads the fonts, builds the sprite atlas, compiles the
+  // shader; false with `error` set when any of it fails.
   bool init(std::string& error);
   // Draws every live widget into a `width`×`height` pixel framebuffer.
   void draw(World& world, int width, int height);
@@ -34,14 +40,24 @@ class UiDraw {
   bool handlePointer(World& world, const SDL_Event& event, int windowW, int windowH);
   void action(World& world, UiAction action);
 
+  // The button keys and the d-pad move between, or nullptr.
+  Button* focused() const;
+
   // ---- painter, for other overlays: call between beginPaint and endPaint ----
+  // Canvas rects are on the canvas of a `width`×`height` framebuffer (canvasSizeFor).
   void beginPaint(int width, int height);
+  // A sprite of content/sprites (nine-sliced where it has borders); an unknown name paints
+  // a plain rectangle of `color`.
   void paintSprite(std::string_view sprite, const Rect& canvasRect, Color color);
-  void paintText(std::string_view text, const Rect& canvasRect, float size, TextAlign align, Color color);
+  // `size` is the line height in canvas pixels; the text wraps to the rect's width, shrinks
+  // to fit when it must, and is centred in the rect's height.
+  void paintText(std::string_view text, const Rect& canvasRect, float size, TextAlign align, Color color,
+                 bool bold = false);
   void endPaint();
 
- private:
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 
