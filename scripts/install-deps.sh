@@ -10,6 +10,10 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libstb-dev
   fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Mesa's software OpenGL for windows without a GPU (the offscreen driver goes through EGL),
+  # and a virtual X server with real keyboard and mouse input for the window tests.
+  libgl1-mesa-dri libglx-mesa0 libegl1 libegl-mesa0
+  xvfb xauth xdotool
 )
 
 missing=()

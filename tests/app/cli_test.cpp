@@ -84,3 +84,113 @@ TEST(CliTest, BadOptionsAndABadSettingsFileAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BadOption {
+  const char* args;
+  const char* says;  // part of the one line on standard error
+};
+
+// Every option that used to run with a silently changed meaning is refused before the game
+// starts, naming the option.
+TEST(CliTest, OptionsOutOfTheirRangeAreRefusedNamingTheOption) {
+  const auto folder = std::filesystem::temp_directory_path() / ("gallop-cli-folder-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string scriptFolder = "--script " + folder.string();
+  const BadOption cases[] = {
+      {"--max-seconds nan", "--max-seconds"},
+      {"--max-seconds inf", "--max-seconds"},
+      {"--max-seconds -1", "--max-seconds"},
+      {"--seed -1", "--seed"},
+      {"--seed 18446744073709551616", "--seed"},
+      {"--seed 1.5", "--seed"},
+      {"--seed ''", "--seed"},
+      {scriptFolder.c_str(), "is a folder"},
+      {"--store ''", "--store"},
+      {"--level 5", "--level needs --autoplay"},
+      {"--campaign", "--campaign needs --autoplay"},
+      {"--level 3 --campaign --autoplay", "--campaign"},
+      {"--demo --autoplay", "--demo"},
+      {"--fullscreen", "--fullscreen needs a window"},
+      {"--frames 10", "--frames needs a window"},
+      {"--quality low", "--quality needs a window"},
+  };
+  for (const auto& c : cases) {
+    const GallopRun r = gallop(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("[info]"), std::string::npos) << c.args << ": the game started\n" << r.out;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(CliTest, TheLargestSeedIsTakenAsGiven) {
+  const GallopRun r = gallop("--seed 18446744073709551615 --script -", "frames 2\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(CliTest, AScreenshotInAHeadlessScriptIsRefusedBeforeTheRun) {
+  const GallopRun r = gallop("--script -", "wait 1\nscreenshot shot.png\n");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("line 2: screenshot: needs a window"), std::string::npos) << r.out;
+}
+
+struct CapCase {
+  const char* args;
+  const char* script;
+  int status;
+  const char* says;  // nullptr: no failure line
+};
+
+// The time cap ends every run; a run it cut short before its script or autoplay finished
+// says so and fails, a run with nothing else to do just ends.
+TEST(CliTest, TheTimeCapEndsTheRunAndACutShortRunFails) {
+  const CapCase cases[] = {
+      {"--autoplay --level 1 --max-seconds 5", "", 1, "stopped at the time cap"},
+      {"--max-seconds 2 --script -", "wait 10\ndump\n", 1, "line 1: wait: stopped at the time cap"},
+      {"--max-seconds 2 --script -", "until-scene race\n", 1, "line 1: until-scene: stopped at the time cap"},
+      {"--max-seconds 2 --script -", "wait 1\ndump\n", 0, nullptr},
+      {"--max-seconds 2", "", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    const GallopRun r = gallop(c.args, c.script);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    if (c.says) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("gallop: "), std::string::npos) << c.args << "\n" << r.out;
+    }
+  }
+}
+
+// "Yes" on the quit panel ends the run there: nothing after it runs, the status is 0 and
+// what the game wrote is in the save for the next run.
+TEST(CliTest, YesOnTheQuitPanelEndsAHeadlessRunWithTheSaveWritten) {
+  const auto dir = std::filesystem::temp_directory_path() / ("gallop-cli-quit-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string store = "--store " + (dir / "save.db").string();
+  const GallopRun first = gallop(store + " --script -",
+                                 "until-scene menu 30\nmenu Start\nmenu Buy\ndump\nback\nmenu Quit\nmenu Yes\n"
+                                 "wait 600\ndump\n");
+  ASSERT_EQ(first.status, 0) << first.out;
+  const auto states = [](const std::string& out) {
+    std::size_t n = 0;
+    for (auto at = out.find("STATE "); at != std::string::npos; at = out.find("STATE ", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(states(first.out), 1U) << "the script went on after Yes:\n" << first.out;
+  const auto before = lastState(first.out);
+  ASSERT_TRUE(before.is_object()) << first.out;
+
+  const GallopRun second = gallop(store + " --script -", "until-scene menu 30\ndump\n");
+  ASSERT_EQ(second.status, 0) << second.out;
+  const auto after = lastState(second.out);
+  ASSERT_TRUE(after.is_object()) << second.out;
+  for (const auto& [key, value] : before["store"].items()) {
+    EXPECT_EQ(after["store"][key], value) << key;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// Running gallop in a window for the tests: the program as a child process (the offscreen
+// video driver comes from the test's environment), its pictures, and what to look for in them.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+namespace gallop::test {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;  // standard output and error
+};
+
+// Runs `command` through the shell; `script` goes to its standard input.
+inline ProgramRun runShell(const std::string& command, const std::string& script = "") {
+  const auto dir = std::filesystem::temp_directory_path() / ("gallop-window-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto scriptFile = dir / "stdin.txt";
+  std::ofstream(scriptFile) << script;
+  ProgramRun r;
+  FILE* p = ::popen((command + " < " + scriptFile.string() + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p)) r.out += buf.data();
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+inline ProgramRun runGallop(const std::string& args, const std::string& script = "", const std::string& env = "") {
+  return runShell(env + " " + GALLOP_BINARY + " " + args, script);
+}
+
+inline std::filesystem::path artifact(const std::string& name) {
+  const std::filesystem::path dir = GALLOP_ARTIFACT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // rows from the top
+
+  Rgb at(int x, int y) const {
+    const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4U;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  // The mean colour of a band of rows, as fractions of the height.
+  Rgb mean(double top, double bottom) const {
+    long long r = 0, g = 0, b = 0, n = 0;
+    for (int y = static_cast<int>(top * height); y < static_cast<int>(bottom * height); ++y) {
+      for (int x = 0; x < width; x += 4) {
+        const Rgb c = at(x, y);
+        r += c.r;
+        g += c.g;
+        b += c.b;
+        ++n;
+      }
+    }
+    if (n == 0) return {};
+    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+  }
+  // How many distinct colours (to 4 bits a channel) the picture holds.
+  int colours() const {
+    std::vector<bool> seen(4096, false);
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      const int key = (rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4);
+      if (!seen[static_cast<std::size_t>(key)]) {
+        seen[static_cast<std::size_t>(key)] = true;
+        ++n;
+      }
+    }
+    return n;
+  }
+};
+
+inline Image loadPng(const std::filesystem::path& file) {
+  Image img;
+  int channels = 0;
+  unsigned char* data = stbi_load(file.string().c_str(), &img.width, &img.height, &channels, 4);
+  if (!data) return {};
+  img.rgba.assign(data, data + static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4U);
+  stbi_image_free(data);
+  return img;
+}
+
+// A daytime sky: clearly more blue than red, and light.
+inline bool skyLike(Rgb c) { return c.b > c.r + 20 && c.b > 120; }
+
+// Share of the pixels in a band of rows that differ between two pictures of one size.
+inline double changedShare(const Image& a, const Image& b, double top, double bottom) {
+  if (a.width != b.width || a.height != b.height || a.width == 0) return 0.0;
+  long long changed = 0, n = 0;
+  for (int y = static_cast<int>(top * a.height); y < static_cast<int>(bottom * a.height); ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const Rgb p = a.at(x, y);
+      const Rgb q = b.at(x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++changed;
+      ++n;
+    }
+  }
+  return n ? static_cast<double>(changed) / static_cast<double>(n) : 0.0;
+}
+
+}  // namespace gallop::test
