@@ -104,7 +104,7 @@ void Autopilot::setRider(const RiderProfile& rider, std::uint64_t seed) {
 
 void Autopilot::releaseAll() {
   Input& in = world_.input();
-  in.setAxis(kSteer, 0.0F);
+  in.setAxis(kSteer, kSource, 0.0F);
   in.setHeld(kSprint, kSource, false);
   sprinting_ = false;
 }
@@ -220,7 +220,7 @@ void Autopilot::beforeFrame() {
     steer = std::clamp(angle * 2.5F, -1.0F, 1.0F);
   }
   if (rider_.human) steer = humanSteer(steer, static_cast<float>(dt));
-  in.setAxis(kSteer, steer);
+  in.setAxis(kSteer, kSource, steer);
 
   // Sprint while stamina lasts, saving a little for the last stretch.
   const float remaining = finishDistance_ - travelled_;

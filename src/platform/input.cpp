@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gallop {
 
@@ -33,13 +34,52 @@ bool Input::up(std::string_view name) const {
   return b && b->up;
 }
 
-void Input::setAxis(std::string_view name, float value) {
-  const float v = std::clamp(value, -1.0F, 1.0F);
+void Input::setAxis(std::string_view name, std::string_view source, float value) {
+  const float v = std::isnan(value) ? 0.0F : std::clamp(value, -1.0F, 1.0F);
+  auto it = axisSources_.find(name);
+  if (it == axisSources_.end()) it = axisSources_.emplace(std::string(name), AxisSources{}).first;
+  AxisSources& sources = it->second;
+  auto feed = sources.find(source);
+  if (v == 0.0F) {
+    // A source at rest takes no part; dropping it keeps the merge short.
+    if (feed != sources.end()) sources.erase(feed);
+  } else if (feed == sources.end()) {
+    sources.emplace(std::string(source), AxisFeed{v, ++axisSeq_});
+  } else if (feed->second.value != v) {
+    feed->second = {v, ++axisSeq_};
+  }
+  merge(name, sources);
+}
+
+void Input::merge(std::string_view name, const AxisSources& sources) {
+  float best = 0.0F;
+  std::uint64_t bestSeq = 0;
+  for (const auto& [source, feed] : sources) {
+    const float m = std::fabs(feed.value);
+    const float b = std::fabs(best);
+    if (m > b || (m == b && feed.seq > bestSeq)) {
+      best = feed.value;
+      bestSeq = feed.seq;
+    }
+  }
   auto it = axes_.find(name);
   if (it == axes_.end()) {
-    axes_.emplace(std::string(name), v);
+    axes_.emplace(std::string(name), best);
   } else {
-    it->second = v;
+    it->second = best;
+  }
+}
+
+void Input::releaseSource(std::string_view source) {
+  for (auto& [name, sources] : axisSources_) {
+    auto feed = sources.find(source);
+    if (feed == sources.end()) continue;
+    sources.erase(feed);
+    merge(name, sources);
+  }
+  for (auto& [name, b] : buttons_) {
+    auto it = b.sources.find(source);
+    if (it != b.sources.end() && it->second) setHeld(name, source, false);
   }
 }
 
@@ -69,6 +109,7 @@ void Input::setHeld(std::string_view name, std::string_view source, bool held) {
 
 void Input::clear() {
   axes_.clear();
+  axisSources_.clear();
   buttons_.clear();
 }
 

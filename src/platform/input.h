@@ -3,6 +3,7 @@
 // the window, on-screen controls, the automation script, the autopilot — goes through the
 // feeder calls; game code only reads. The world latches once a frame, so a press fed
 // between frames reads as went-down in exactly one frame.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,18 +19,26 @@ class Input {
   bool up(std::string_view name) const;    // went up this frame
 
   // ---- feeding ----
-  void setAxis(std::string_view name, float value);  // clamped to -1…1
+  // Each device or control feeds an axis through its own source; the axis reads the value of
+  // largest magnitude over its sources (the latest one on a tie), so a stick left at rest
+  // does not cancel a held key. Values are clamped to -1…1; NaN reads as 0.
+  void setAxis(std::string_view name, std::string_view source, float value);
+  // The default source, shared by the script and older feeders.
+  void setAxis(std::string_view name, float value) { setAxis(name, "", value); }
   void press(std::string_view name);                 // goes down, stays held
   void release(std::string_view name);
   // Goes down for the next frame only (a tap).
   void tap(std::string_view name);
   // Each on-screen control or device feeds its own source so they don't release each other.
   void setHeld(std::string_view name, std::string_view source, bool held);
+  // Lets go of every button and axis that `source` holds (a device unplugged, focus lost).
+  void releaseSource(std::string_view source);
   void clear();
 
   // Called by the world at the start of each frame.
   void latch();
 
+  // The merged value of every axis fed so far.
   const std::map<std::string, float, std::less<>>& axes() const { return axes_; }
 
  private:
@@ -42,10 +51,18 @@ class Input {
     bool up = false;       // latched
     std::map<std::string, bool, std::less<>> sources;
   };
+  struct AxisFeed {
+    float value;
+    std::uint64_t seq;  // when it was set, to break ties toward the latest
+  };
+  using AxisSources = std::map<std::string, AxisFeed, std::less<>>;
   Button& button(std::string_view name);
   const Button* find(std::string_view name) const;
+  void merge(std::string_view name, const AxisSources& sources);
 
   std::map<std::string, float, std::less<>> axes_;
+  std::map<std::string, AxisSources, std::less<>> axisSources_;
+  std::uint64_t axisSeq_ = 0;
   std::map<std::string, Button, std::less<>> buttons_;
 };
 

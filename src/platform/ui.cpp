@@ -73,7 +73,7 @@ void HoldControl::press() {
   pressed_ = true;
   Input& in = world().input();
   if (axisValue != 0.0F) {
-    in.setAxis(inputName, axisValue);
+    in.setAxis(inputName, source(), axisValue);
   } else {
     in.setHeld(inputName, source(), true);
   }
@@ -84,8 +84,7 @@ void HoldControl::release() {
   pressed_ = false;
   Input& in = world().input();
   if (axisValue != 0.0F) {
-    // Leave the axis alone when another control (the opposite direction) took it over.
-    if (in.axis(inputName) == std::clamp(axisValue, -1.0F, 1.0F)) in.setAxis(inputName, 0.0F);
+    in.setAxis(inputName, source(), 0.0F);
   } else {
     in.setHeld(inputName, source(), false);
   }

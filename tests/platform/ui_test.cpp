@@ -159,6 +159,15 @@ TEST(HoldControlTest, AxisControlsHoldTheirValueAndDoNotCancelTheOppositeOne) {
   EXPECT_FLOAT_EQ(world.input().axis("Horizontal1"), 1.0F);
   right.setEnabled(false);
   EXPECT_FLOAT_EQ(world.input().axis("Horizontal1"), 0.0F);
+
+  // Letting go of the later one hands the axis back to the one still held.
+  right.setEnabled(true);
+  left.press();
+  right.press();
+  right.release();
+  EXPECT_FLOAT_EQ(world.input().axis("Horizontal1"), -1.0F);
+  left.release();
+  EXPECT_FLOAT_EQ(world.input().axis("Horizontal1"), 0.0F);
 }
 
 TEST(SliderTest, ValuesStayWithinTheirRange) {
