@@ -134,6 +134,7 @@ SceneObject& camera(World& world, std::string name, Vec3 position, Vec3 target, 
 AudioSource& music(World& world, std::string name, bool playing) {
   AudioSource& source = world.createObject(std::move(name)).add<AudioSource>();
   source.clip = menuMusicClip();
+  source.category = AudioCategory::Music;
   source.loop = true;
   source.playOnAwake = playing;
   return source;

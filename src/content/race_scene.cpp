@@ -298,6 +298,7 @@ void buildRaceScene(World& w, const GameContent& content) {
     return s;
   };
   AudioSource& music = source("GameplayMusic", raceMusicClip());
+  music.category = AudioCategory::Music;
   music.loop = true;
   music.playOnAwake = true;  // the start sequence sets its volume from the music setting
   gc.gameplaymusic = &music;

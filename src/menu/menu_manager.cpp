@@ -143,6 +143,7 @@ void MenuManager::settingOff() {
 
 void MenuManager::setmusicatstart() {
   const bool musicOn = world().store().getInt(progress::kMusic) == 0;
+  world().audio().setCategoryVolume(AudioCategory::Music, musicOn ? 1.0F : 0.0F);
   if (Image* const icon = spritee2) {
     if (const std::string* sprite = spriteAt(MusicSp, musicOn ? 1 : 0, "MusicSp")) {
       icon->sprite = *sprite;
@@ -170,7 +171,8 @@ void MenuManager::musicONOFF() {
 
 void MenuManager::SoundONOff() {
   const bool turnOff = isPressedbtn;
-  world().audio().setVolume(turnOff ? 0.0F : 1.0F);
+  // The sound switch silences the effects; the music has its own switch.
+  world().audio().setCategoryVolume(AudioCategory::Effects, turnOff ? 0.0F : 1.0F);
   if (!spritee) {
     log().errorOnce("MenuManager: soundBtn carries no image");
   } else if (const std::string* sprite = spriteAt(soundSP, turnOff ? 0 : 1, "soundSP")) {

@@ -20,6 +20,13 @@ struct AudioClip {
 };
 
 class AudioSource;
+class Time;
+
+// What a source is heard as. Each category has its own volume, so the music switch and the
+// sound switch each silence only their own kind.
+enum class AudioCategory { Effects, Music };
+inline constexpr int kAudioCategoryCount = 2;
+const char* categoryName(AudioCategory category);
 
 // What the device side sees. Sources call it; the global state is passed along.
 class AudioBackend {
@@ -29,6 +36,7 @@ class AudioBackend {
   virtual void stop(const AudioSource& source) = 0;
   virtual void volumeChanged(const AudioSource& /*source*/) {}
   virtual void globalChanged(bool /*paused*/, float /*volume*/) {}
+  virtual void categoryChanged(AudioCategory /*category*/, float /*volume*/) {}
   virtual void sourceGone(const AudioSource& /*source*/) {}
 };
 
@@ -40,6 +48,7 @@ class RecordingAudioBackend final : public AudioBackend {
     std::string clip;
     float volume;
     bool globalPaused;
+    AudioCategory category = AudioCategory::Effects;
   };
   void play(const AudioSource& source) override;
   void stop(const AudioSource& source) override;
@@ -53,7 +62,8 @@ class RecordingAudioBackend final : public AudioBackend {
 
 class Audio {
  public:
-  Audio();
+  // Playback time follows `time`'s unscaled clock.
+  explicit Audio(const Time& time);
   void setBackend(std::unique_ptr<AudioBackend> backend);
   AudioBackend& backend() { return *backend_; }
 
@@ -61,25 +71,39 @@ class Audio {
   void setPaused(bool paused);
   float volume() const { return volume_; }
   void setVolume(float volume);
+  float categoryVolume(AudioCategory category) const;
+  void setCategoryVolume(AudioCategory category, float volume);
+
+  // Unscaled seconds during which the global pause was off: what has been heard. A paused
+  // sound does not run on to its end unheard.
+  double playbackTime() const;
 
  private:
+  const Time& time_;
   std::unique_ptr<AudioBackend> backend_;
   bool paused_ = false;
   float volume_ = 1.0F;
+  float categories_[kAudioCategoryCount] = {1.0F, 1.0F};
+  double pausedTotal_ = 0.0;  // unscaled seconds spent paused, before the current pause
+  double pausedAt_ = 0.0;     // playback time when the current pause began
 };
 
 class AudioSource : public Component {
  public:
   std::shared_ptr<const AudioClip> clip;
+  AudioCategory category = AudioCategory::Effects;
   bool loop = false;
   bool playOnAwake = false;
 
+  // The source's own volume, 0…1, as the game sets it.
   float volume() const { return volume_; }
   void setVolume(float v);
+  // What reaches the speaker: own × category × global volume.
+  float heardVolume() const;
   void play();
   void stop();
   // Playing and not past the clip's end (looping sources play until stopped). Time runs in
-  // unscaled seconds while the global pause is off.
+  // unscaled seconds while the global pause is off (Audio::playbackTime).
   bool isPlaying() const;
   int playCount() const { return playCount_; }
 

@@ -15,7 +15,7 @@ int phaseSlot(EnginePhase p) { return p == EnginePhase::Animate ? 0 : 1; }
 }  // namespace
 
 World::World(WorldServices services)
-    : services_(std::move(services)), random_(services_.seed), audio_(std::make_unique<Audio>()) {
+    : services_(std::move(services)), random_(services_.seed), audio_(std::make_unique<Audio>(time_)) {
   if (!services_.log) services_.log = std::make_unique<Log>();
   if (!services_.store) services_.store = std::make_unique<MemoryStore>();
   if (!services_.analytics) services_.analytics = std::make_unique<MemoryAnalytics>();

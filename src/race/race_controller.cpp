@@ -261,7 +261,9 @@ void GController::setmusicatstart() {
     missing("gameplaymusic");
     return;
   }
-  gameplaymusic->setVolume(world().store().getInt(progress::kMusic) == 0 ? 0.05F : 0.0F);
+  const bool musicOn = world().store().getInt(progress::kMusic) == 0;
+  world().audio().setCategoryVolume(AudioCategory::Music, musicOn ? 1.0F : 0.0F);
+  gameplaymusic->setVolume(musicOn ? 0.05F : 0.0F);
 }
 
 void GController::showinter() {

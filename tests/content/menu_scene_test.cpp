@@ -377,13 +377,15 @@ TEST(MenuScene, SwitchesAndTheRewardButtonReachTheController) {
   MenuManager& m = s.menu();
   ASSERT_TRUE(s.tap(s.find(m.MainmenuPanel, "Setting")));
   ASSERT_TRUE(s.tap(m.soundBtn));
-  EXPECT_FLOAT_EQ(s.w().audio().volume(), 0.0F);
+  EXPECT_FLOAT_EQ(s.w().audio().categoryVolume(AudioCategory::Effects), 0.0F);
   EXPECT_EQ(m.spritee->sprite, m.soundSP[0]);
   ASSERT_TRUE(s.tap(m.soundBtn));
-  EXPECT_FLOAT_EQ(s.w().audio().volume(), 1.0F);
+  EXPECT_FLOAT_EQ(s.w().audio().categoryVolume(AudioCategory::Effects), 1.0F);
   ASSERT_TRUE(s.tap(m.soundBtn2));
   EXPECT_EQ(s.w().store().getInt("music"), 1);
   EXPECT_FLOAT_EQ(m.MainMenusound->volume(), 0.0F);
+  EXPECT_FLOAT_EQ(s.w().audio().categoryVolume(AudioCategory::Music), 0.0F);
+  EXPECT_FLOAT_EQ(m.MainMenusound->heardVolume(), 0.0F);
   EXPECT_EQ(m.spritee2->sprite, m.MusicSp[0]);
   ASSERT_TRUE(s.tap(s.find(m.settingPanel, "Window/Close")));
   EXPECT_TRUE(m.MainmenuPanel->live());

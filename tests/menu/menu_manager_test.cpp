@@ -275,26 +275,30 @@ TEST(MenuMusic, AbsentKeyMeansOnAndTheSwitchTwiceRestoresIt) {
   }
 }
 
+float effectsVolume(MenuFixture& f) { return f.w().audio().categoryVolume(AudioCategory::Effects); }
+
 TEST(MenuSound, SwitchStartsOnAgainAfterAMenuReload) {
   MenuFixture f;
   f.openMenu();
   f.menu().SoundONOff();
-  EXPECT_FLOAT_EQ(f.w().audio().volume(), 0.0F);
+  EXPECT_FLOAT_EQ(effectsVolume(f), 0.0F);
+  EXPECT_FLOAT_EQ(f.w().audio().categoryVolume(AudioCategory::Music), 1.0F);  // the music plays on
+  EXPECT_FLOAT_EQ(f.w().audio().volume(), 1.0F);
   EXPECT_EQ(f.menu().spritee->sprite, "SoundOff");
   EXPECT_FALSE(f.menu().isPressedbtn);
 
-  // A race and back: the global volume lasts, the switch does not.
+  // A race and back: the effects volume lasts, the switch does not.
   f.w().loadSceneNow(testing::kRaceScene);
   f.w().step();
   f.openMenu();
   MenuManager& m = f.menu();
   EXPECT_TRUE(m.isPressedbtn);
-  EXPECT_FLOAT_EQ(f.w().audio().volume(), 0.0F);
+  EXPECT_FLOAT_EQ(effectsVolume(f), 0.0F);
   m.SoundONOff();
-  EXPECT_FLOAT_EQ(f.w().audio().volume(), 0.0F);
+  EXPECT_FLOAT_EQ(effectsVolume(f), 0.0F);
   EXPECT_EQ(m.spritee->sprite, "SoundOff");
   m.SoundONOff();
-  EXPECT_FLOAT_EQ(f.w().audio().volume(), 1.0F);
+  EXPECT_FLOAT_EQ(effectsVolume(f), 1.0F);
   EXPECT_EQ(m.spritee->sprite, "SoundOn");
   EXPECT_TRUE(m.isPressedbtn);
 }

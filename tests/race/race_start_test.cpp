@@ -191,12 +191,14 @@ TEST(RaceMusic, FollowsTheStoredSettingAtRaceStart) {
   f.store().setInt(progress::kMusic, 1);
   f.loadRace(2);
   EXPECT_FLOAT_EQ(f.race().music->volume(), 0.0F);
+  EXPECT_FLOAT_EQ(f.world().audio().categoryVolume(AudioCategory::Music), 0.0F);
   // Changing the setting mid-race waits for the next start.
   f.store().setInt(progress::kMusic, 0);
   f.frame(10);
   EXPECT_FLOAT_EQ(f.race().music->volume(), 0.0F);
   f.loadRace(2);
   EXPECT_FLOAT_EQ(f.race().music->volume(), 0.05F);
+  EXPECT_FLOAT_EQ(f.world().audio().categoryVolume(AudioCategory::Music), 1.0F);
 }
 
 TEST(RaceAnalytics, PayloadIsTheLevelUnderTheCarrierKey) {
