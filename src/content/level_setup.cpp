@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/horse_rig.h"
 #include "content/meshes.h"
 #include "content/opponent_graph.h"
 #include "content/race_parts.h"
@@ -470,7 +471,6 @@ SceneObject& buildLevelSetup(World& world, SceneObject& levelsParent, const Leve
 
 void buildOpponents(World& world, SceneObject& parent, const LevelData& level, Transform* player) {
   if (level.opponents.empty()) return;
-  const RaceAssets& assets = raceAssets();
   const LevelGeometry& geo = levelGeometry(level);
   const TrackPath& path = geo.path;
   // startPose puts racers this far along the track.
@@ -504,7 +504,13 @@ void buildOpponents(World& world, SceneObject& parent, const LevelData& level, T
     }
     horse.add<Waypoint>().doPatrol = level.closed;
     horse.add<TimerController>();
-    horse.add<Renderer>(RendererKind::Skinned, assets.horse, assets.opponentSkin);
+    // The horse and its jockey, in this place's colours; posed from the animator and the
+    // horse's own pace.
+    const HorseLook& look = opponentLook(i);
+    const HorseRigParts rig = buildHorseRig(horse, look);
+    rig.gait->phaseOffset = 0.37F * static_cast<float>(i + 1);
+    SceneObject& rider = child(world, horse, "Rider");
+    buildJockey(rider, rig, addLimbTargets(rig), look);
 
     SceneObject& hull = child(world, horse, "Hull");
     hull.setTag("IsAiHorse");

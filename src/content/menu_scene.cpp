@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "content/game_scenes.h"
+#include "content/horse_rig.h"
 #include "content/meshes.h"
 #include "content/race_parts.h"
 #include "content/sounds.h"
@@ -383,12 +384,14 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
   sun.transform().setEulerAngles({45.0F, -40.0F, 0.0F});
   sun.add<Light>();
 
-  // The garage horse, side on to the garage camera; its skinned body is a child.
+  // The garage horse, side on to the garage camera, saddled; its skinned barrel is the coat
+  // the garage changes and the other parts follow.
   m.playerHorse = &world.createObject("GarageHorse");
   m.playerHorse->transform().setRotation(angleAxis(90.0F, kUp));
-  SceneObject& body = m.playerHorse->createChild("Body");
-  parts.horseSkin = &body.add<Renderer>(RendererKind::Skinned, assets.horse,
-                                        horses.empty() ? MaterialRef{} : horses.front().skin);
+  HorseLook look = assets.playerLook;
+  look.coat = horses.empty() ? MaterialRef{} : horses.front().skin;
+  const HorseRigParts rig = buildShowHorse(*m.playerHorse, look, false);
+  parts.horseSkin = rig.body->get<Renderer>();
 
   // The menu camera takes in the paddock; the garage camera comes close to the horse.
   m.menucam = &camera(world, "MenuCamera", {7.0F, 3.2F, -10.0F}, {0.0F, 1.0F, 1.0F}, 0.0F, true);

@@ -1,5 +1,7 @@
 #include "content/meshes.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -151,23 +153,79 @@ Mesh hurdleMesh(float width, float height) {
   return m;
 }
 
-Mesh horseMesh() {
-  Mesh m = boxMesh({0.7F, 0.75F, 1.7F}, {0, 1.25F, 0}, "horse");
-  // Neck and head lean forward and up.
-  Mat4 neck = glm::translate(Mat4{1.0F}, Vec3{0, 1.65F, 0.85F}) * glm::mat4_cast(angleAxis(-40.0F, kRight));
-  appendMesh(m, transformed(boxMesh({0.35F, 0.4F, 0.9F}), neck));
-  appendMesh(m, boxMesh({0.3F, 0.32F, 0.6F}, {0, 2.0F, 1.35F}));
-  for (float x : {-0.22F, 0.22F}) {
-    for (float z : {-0.65F, 0.65F}) appendMesh(m, boxMesh({0.16F, 0.9F, 0.16F}, {x, 0.45F, z}));
+Mesh loftMesh(const std::vector<LoftRing>& rings, int sides, const std::string& name, Vec3 upHint) {
+  Mesh m;
+  m.name = name;
+  const int n = static_cast<int>(rings.size());
+  if (n < 2 || sides < 3) return m;
+  const int row = sides + 1;  // the seam column is doubled so UVs wrap
+  std::vector<Vec3> along(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const Vec3 a = rings[static_cast<std::size_t>(std::max(0, i - 1))].centre;
+    const Vec3 b = rings[static_cast<std::size_t>(std::min(n - 1, i + 1))].centre;
+    const Vec3 d = b - a;
+    along[static_cast<std::size_t>(i)] = glm::length(d) > 1e-6F ? glm::normalize(d) : kForward;
   }
-  appendMesh(m, boxMesh({0.12F, 0.5F, 0.12F}, {0, 1.3F, -0.95F}));  // tail
+  for (int i = 0; i < n; ++i) {
+    const LoftRing& r = rings[static_cast<std::size_t>(i)];
+    const Vec3 t = along[static_cast<std::size_t>(i)];
+    const Vec3 hint = std::abs(glm::dot(t, glm::normalize(upHint))) > 0.9F ? kForward : upHint;
+    const Vec3 side = glm::normalize(glm::cross(hint, t));
+    const Vec3 up = glm::cross(t, side);
+    for (int j = 0; j <= sides; ++j) {
+      const float a = 6.2831853F * static_cast<float>(j) / static_cast<float>(sides);
+      const Vec3 offset = side * (std::cos(a) * r.width * 0.5F) + up * (std::sin(a) * r.height * 0.5F);
+      m.positions.push_back(r.centre + offset);
+      // The ellipse's own normal, tilted by how fast the loft narrows or widens along it.
+      Vec3 radial = side * (std::cos(a) / std::max(1e-4F, r.width)) + up * (std::sin(a) / std::max(1e-4F, r.height));
+      radial = glm::length(radial) > 1e-6F ? glm::normalize(radial) : up;
+      const LoftRing& prev = rings[static_cast<std::size_t>(std::max(0, i - 1))];
+      const LoftRing& next = rings[static_cast<std::size_t>(std::min(n - 1, i + 1))];
+      const float spread = (next.width + next.height - prev.width - prev.height) * 0.25F;
+      const float span = glm::length(next.centre - prev.centre);
+      Vec3 normal = radial - t * (span > 1e-5F ? spread / span : 0.0F);
+      if (r.width + r.height < 1e-3F) normal = i == 0 ? -t : t;  // a closed end
+      m.normals.push_back(glm::normalize(normal));
+      m.uvs.emplace_back(static_cast<float>(j) / static_cast<float>(sides),
+                         static_cast<float>(i) / static_cast<float>(n - 1));
+    }
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int j = 0; j < sides; ++j) {
+      const auto a = static_cast<std::uint32_t>(i * row + j);
+      const auto b = static_cast<std::uint32_t>(i * row + j + 1);
+      const auto c = static_cast<std::uint32_t>((i + 1) * row + j + 1);
+      const auto d = static_cast<std::uint32_t>((i + 1) * row + j);
+      for (const auto& tri : {std::array<std::uint32_t, 3>{a, b, c}, std::array<std::uint32_t, 3>{a, c, d}}) {
+        const Vec3 p0 = m.positions[tri[0]];
+        const Vec3 face = glm::cross(m.positions[tri[1]] - p0, m.positions[tri[2]] - p0);
+        const Vec3 outward = m.normals[tri[0]] + m.normals[tri[1]] + m.normals[tri[2]];
+        if (glm::length(face) < 1e-12F) continue;  // a sliver at a closed end
+        // Counter-clockwise seen from outside, whichever way the rings turn.
+        if (glm::dot(face, outward) >= 0.0F) {
+          m.indices.insert(m.indices.end(), {tri[0], tri[1], tri[2]});
+        } else {
+          m.indices.insert(m.indices.end(), {tri[0], tri[2], tri[1]});
+        }
+      }
+    }
+  }
   return m;
 }
 
-Mesh riderMesh() {
-  Mesh m = boxMesh({0.45F, 0.6F, 0.3F}, {0, 1.95F, -0.05F}, "rider");
-  appendMesh(m, boxMesh({0.26F, 0.28F, 0.26F}, {0, 2.45F, 0.0F}));
-  for (float x : {-0.3F, 0.3F}) appendMesh(m, boxMesh({0.14F, 0.6F, 0.16F}, {x, 1.55F, 0.1F}));
+Mesh ellipsoidMesh(Vec3 radii, Vec3 centre, int sides, int rings, const std::string& name) {
+  std::vector<LoftRing> loft;
+  for (int i = 0; i <= rings; ++i) {
+    const float a = 3.1415927F * static_cast<float>(i) / static_cast<float>(rings);
+    const float s = std::sin(a);
+    loft.push_back({centre + Vec3{0.0F, -radii.y * std::cos(a), 0.0F}, 2.0F * radii.x * s, 2.0F * radii.z * s});
+  }
+  Mesh m = loftMesh(loft, sides, name, kForward);
+  // The loft's own normals are right for a sphere; an ellipsoid's come from its radii.
+  for (std::size_t i = 0; i < m.positions.size(); ++i) {
+    const Vec3 d = (m.positions[i] - centre) / (radii * radii);
+    if (glm::length(d) > 1e-6F) m.normals[i] = glm::normalize(d);
+  }
   return m;
 }
 

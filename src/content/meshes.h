@@ -25,9 +25,19 @@ Mesh vergeMesh(const TrackPath& path, float width, float verge);
 Mesh fenceMesh(const TrackPath& path, float width, float postEvery = 6.0F);
 // A hurdle: two posts and a bar `height` high across `width`, standing on y = 0, facing +Z.
 Mesh hurdleMesh(float width, float height);
-// A blocky horse facing +Z, about 2.4 m long and 1.7 m at the withers, feet on y = 0.
-Mesh horseMesh();
-// A rider sitting on the horse's back.
-Mesh riderMesh();
+// One cross-section of a loft: an ellipse about `centre`, `width` across (along the side
+// axis) and `height` tall (along the up axis of the section).
+struct LoftRing {
+  Vec3 centre{0.0F};
+  float width = 0.1F;
+  float height = 0.1F;
+};
+// A smooth-shaded tube through the rings in order, `sides` around, with normals from the
+// surface itself; rings of (near) zero size close the ends. Sections face along the line
+// through the rings, their up axis towards `up` (or forward where the line runs along it).
+Mesh loftMesh(const std::vector<LoftRing>& rings, int sides = 8, const std::string& name = "loft", Vec3 up = kUp);
+// A smooth sphere (an ellipsoid of `radii`), `rings` bands high.
+Mesh ellipsoidMesh(Vec3 radii, Vec3 centre = Vec3{0.0F}, int sides = 10, int rings = 6,
+                   const std::string& name = "ellipsoid");
 
 }  // namespace gallop

@@ -4,9 +4,12 @@
 //                               body, solid box, animator on root motion, HashIDs,
 //                               HorseController, race clock, progress bar
 //     HorseHull (tag "IsHorse") the box the hurdles know the horse by
-//     PlayerBody                the skinned horse (GController.playerBody)
-//     Rider                     the seated rider with its own animator
-//     RidersLink, LeftIK, RightIK, LeftKnee, RightKnee, CameraTarget
+//     PlayerBody                the horse's barrel, its skin (GController.playerBody); the
+//                               neck, head, tail and legs hang from it, posed by HorseGait;
+//                               Seat (RidersLink), LeftIK, RightIK, LeftKnee, RightKnee and
+//                               the stirrups move with it
+//     Rider                     the seated jockey with its own animator, posed by RiderPose
+//     CameraTarget
 //
 // The finish lines record the name of the object whose collider is tagged "Player" and read
 // the race clock on it, so that object is called exactly "Player" and carries the clock.
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "content/horse_graph.h"
+#include "content/horse_rig.h"
 #include "content/race_parts.h"
 #include "horse/hash_ids.h"
 #include "horse/horse_controller.h"
@@ -41,13 +45,6 @@ constexpr float kTurnSpeed = 15.0F;
 
 // Where the follow camera looks: the rider's back rather than the hooves.
 constexpr Vec3 kCameraTarget{0.0F, 1.5F, 0.0F};
-
-// Anchor and limb targets of the rider, in the horse's frame (the rider mesh sits on them).
-constexpr Vec3 kRidersLink{0.0F, 1.65F, -0.05F};
-constexpr Vec3 kLeftHand{-0.2F, 1.8F, 0.55F};
-constexpr Vec3 kRightHand{0.2F, 1.8F, 0.55F};
-constexpr Vec3 kLeftKnee{-0.42F, 1.35F, 0.05F};
-constexpr Vec3 kRightKnee{0.42F, 1.35F, 0.05F};
 
 // Graphs are read-only and shared by every race of the process.
 const std::shared_ptr<const AnimatorGraph>& horseGraph() {
@@ -90,7 +87,6 @@ void seat(Rider& rider, Animator& riderAnim, HorseController& horse, World& worl
 }  // namespace
 
 PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const PlayerHorseWiring& wiring) {
-  const RaceAssets& assets = raceAssets();
   PlayerHorseParts parts;
 
   SceneObject& horse = world.createObject("Player", &parent);
@@ -136,22 +132,25 @@ PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const Playe
   const std::size_t markers = std::min(wiring.progressMarkers.size(), progress.points.size());
   std::copy_n(wiring.progressMarkers.begin(), markers, progress.points.begin());
 
-  SceneObject& look = world.createObject("PlayerBody", &horse);
-  look.add<Renderer>(RendererKind::Skinned, assets.horse, chosenSkin(world));
-  parts.body = &look;
+  HorseLook dress = raceAssets().playerLook;
+  dress.coat = chosenSkin(world);
+  const HorseRigParts rig = buildHorseRig(horse, dress);
+  rig.body->setName("PlayerBody");
+  parts.body = rig.body;
 
-  controller.RidersLink = anchor(world, horse, "RidersLink", kRidersLink);
-  controller.LeftIK = anchor(world, horse, "LeftIK", kLeftHand);
-  controller.RightIK = anchor(world, horse, "RightIK", kRightHand);
-  controller.LeftKnee = anchor(world, horse, "LeftKnee", kLeftKnee);
-  controller.RightKnee = anchor(world, horse, "RightKnee", kRightKnee);
+  const LimbTargets targets = addLimbTargets(rig);
+  controller.RidersLink = targets.ridersLink;
+  controller.LeftIK = targets.leftHand;
+  controller.RightIK = targets.rightHand;
+  controller.LeftKnee = targets.leftKnee;
+  controller.RightKnee = targets.rightKnee;
 
   // The third-person rider, as the follow camera sees the race. The controller steers the
   // horse itself, so it is handed the rider's animator rather than looking for it.
   SceneObject& riderObject = world.createObject("Rider", &horse);
   Animator& riderAnim = riderObject.add<Animator>(riderGraph());
   Rider& rider = riderObject.add<Rider>();
-  riderObject.add<Renderer>(RendererKind::Skinned, assets.riderMesh, assets.rider);
+  buildJockey(riderObject, rig, targets, dress);
   seat(rider, riderAnim, controller, world);
   controller.RiderAnimator = &riderAnim;
 

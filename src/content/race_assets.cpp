@@ -1,5 +1,6 @@
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "content/meshes.h"
 #include "content/race_parts.h"
@@ -30,8 +31,34 @@ const RaceAssets& raceAssets() {
     a.finish = makeMaterial("finish", Color::fromHex("#ffffff"), "checker");
     a.marker = makeMaterial("marker", Color::fromHex("#ffd166"));
     a.sky = makeMaterial("sky", Color::fromHex("#87ceeb"));
-    a.horse = share(horseMesh());
-    a.riderMesh = share(riderMesh());
+    a.horsePoints = {makeMaterial("ChestnutPoints", Color::fromHex("#4a2210")),
+                     makeMaterial("MidnightPoints", Color::fromHex("#101014")),
+                     makeMaterial("PalominoPoints", Color::fromHex("#f3e6c4")),
+                     makeMaterial("GreyPoints", Color::fromHex("#55555c"))};
+    a.playerLook.points = a.horsePoints.front();
+    a.playerLook.cloth = makeMaterial("cloth1", Color::fromHex("#ffffff"), "saddlecloth1");
+    a.playerLook.silks = a.rider;
+    // Bay, grey, black, chestnut and dun, each with its own colours and number.
+    const struct {
+      const char* coat;
+      const char* points;
+      const char* silks;
+    } field[] = {{"#6e3d1c", "#17110d", "#1d4ed8"},
+                 {"#b8b8b4", "#6a6a6e", "#16a34a"},
+                 {"#232326", "#0d0d0f", "#f59e0b"},
+                 {"#9c5427", "#6a3416", "#7c3aed"},
+                 {"#b89262", "#3b2a1a", "#db2777"}};
+    int number = 2;
+    for (const auto& f : field) {
+      HorseLook look;
+      const std::string n = std::to_string(number++);
+      look.coat = makeMaterial("opponent" + n, Color::fromHex(f.coat), "horse");
+      look.points = makeMaterial("points" + n, Color::fromHex(f.points));
+      look.cloth = makeMaterial("cloth" + n, Color::fromHex("#ffffff"), "saddlecloth" + n);
+      look.silks = makeMaterial("silks" + n, Color::fromHex(f.silks));
+      a.opponentLooks.push_back(look);
+    }
+    a.horse = horseRigAssets().barrel;
     a.hurdleMesh = share(hurdleMesh(3.0F, 1.0F));
     a.pickupMesh = share(boxMesh({0.5F, 0.5F, 0.5F}, {0, 0.25F, 0}, "apple"));
     a.obstacleMesh = share(boxMesh({1.6F, 1.2F, 1.6F}, {0, 0.6F, 0}, "rock"));
@@ -39,6 +66,11 @@ const RaceAssets& raceAssets() {
     return a;
   }();
   return assets;
+}
+
+const HorseLook& opponentLook(std::size_t index) {
+  const auto& looks = raceAssets().opponentLooks;
+  return looks[index % looks.size()];
 }
 
 const LevelGeometry& levelGeometry(const LevelData& level) {

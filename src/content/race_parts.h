@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/game_scenes.h"
+#include "content/horse_rig.h"
 #include "content/levels.h"
 #include "content/track_path.h"
 #include "platform/object.h"
@@ -26,10 +27,17 @@ struct RaceAssets {
   MaterialRef racetrack1, racetrack2;  // the two looks of the road
   MaterialRef sidetrack1, sidetrack2;  // the two looks of the ground beside it
   std::vector<MaterialRef> horseSkins; // by horse index, the garage's four horses
+  std::vector<MaterialRef> horsePoints; // mane, tail and hooves that go with each skin
   MaterialRef opponentSkin, rider, fence, hurdle, pickup, obstacle, finish, marker, sky;
-  MeshRef horse, riderMesh, hurdleMesh, pickupMesh, obstacleMesh, finishMesh;
+  MeshRef horse, hurdleMesh, pickupMesh, obstacleMesh, finishMesh;
+  // The player's saddle cloth and silks (the coat is the chosen skin), and each opponent's
+  // whole look by its place in the field.
+  HorseLook playerLook;
+  std::vector<HorseLook> opponentLooks;
 };
 const RaceAssets& raceAssets();
+// The look of the field's `index`th opponent (any index: the looks repeat).
+const HorseLook& opponentLook(std::size_t index);
 
 // Geometry of a level, measured once per process and cached.
 struct LevelGeometry {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/game_scenes.h"
+#include "content/horse_rig.h"
 #include "content/meshes.h"
 #include "content/race_intro.h"
 #include "content/race_parts.h"
@@ -221,12 +222,10 @@ Quat levelFacing(Quat rotation) {
   return glm::length(f) > 1e-4F ? lookRotation(glm::normalize(f), kUp) : identityRotation();
 }
 
-// A horse as the intro shows it: body and rider, nothing that races.
-SceneObject& displayHorse(SceneObject& parent, std::string name, MaterialRef skin) {
-  const RaceAssets& assets = raceAssets();
+// A horse as the intro shows it: horse and jockey, nothing that races.
+SceneObject& displayHorse(SceneObject& parent, std::string name, const HorseLook& look) {
   SceneObject& horse = parent.createChild(std::move(name));
-  horse.add<Renderer>(RendererKind::Skinned, assets.horse, std::move(skin));
-  horse.createChild("Rider").add<Renderer>(RendererKind::Skinned, assets.riderMesh, assets.rider);
+  buildShowHorse(horse, look, true);
   return horse;
 }
 
@@ -568,7 +567,9 @@ void buildRaceScene(World& w, const GameContent& content) {
   Camera& introView = introCamera.add<Camera>();
   introView.fieldOfView = 50.0F;
   introView.depth = 1.0F;
-  SceneObject& introPlayer = displayHorse(intro, "IntroPlayerHorse", skin);
+  HorseLook introLook = assets.playerLook;
+  introLook.coat = skin;
+  SceneObject& introPlayer = displayHorse(intro, "IntroPlayerHorse", introLook);
   gc.playerAnimSand = &introPlayer;
   SceneObject& introField = intro.createChild("IntroOpponents");
   gc.oppAnimSand = &introField;
@@ -577,8 +578,9 @@ void buildRaceScene(World& w, const GameContent& content) {
   introField.transform().setPosition(start.position);
   introField.transform().setRotation(facing);
   if (chosen) {
-    for (const OpponentData& o : chosen->opponents) {
-      SceneObject& h = displayHorse(introField, o.name, assets.opponentSkin);
+    for (std::size_t i = 0; i < chosen->opponents.size(); ++i) {
+      const OpponentData& o = chosen->opponents[i];
+      SceneObject& h = displayHorse(introField, o.name, opponentLook(i));
       h.transform().setLocalPosition({o.lane, 0.0F, -3.0F});  // the player leads the field
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace gallop {
 
@@ -212,6 +213,69 @@ TextureImage speedLines() {
   });
 }
 
+// Racing saddle cloths by number: the cloth's colour, its trim and the colour of the number.
+struct ClothColours {
+  Rgb cloth, trim, number;
+};
+ClothColours clothColours(int number) {
+  static const ClothColours table[] = {
+      {{0.80F, 0.10F, 0.12F}, {1.0F, 1.0F, 1.0F}, {1.0F, 1.0F, 1.0F}},    // red
+      {{0.96F, 0.96F, 0.94F}, {0.10F, 0.10F, 0.12F}, {0.08F, 0.08F, 0.1F}},  // white
+      {{0.10F, 0.25F, 0.75F}, {1.0F, 1.0F, 1.0F}, {1.0F, 1.0F, 1.0F}},    // blue
+      {{0.98F, 0.82F, 0.12F}, {0.10F, 0.10F, 0.12F}, {0.08F, 0.08F, 0.1F}},  // yellow
+      {{0.08F, 0.50F, 0.22F}, {1.0F, 1.0F, 1.0F}, {1.0F, 1.0F, 1.0F}},    // green
+      {{0.08F, 0.08F, 0.10F}, {0.98F, 0.82F, 0.12F}, {0.98F, 0.82F, 0.12F}},  // black
+      {{0.95F, 0.45F, 0.08F}, {0.10F, 0.10F, 0.12F}, {0.08F, 0.08F, 0.1F}},  // orange
+      {{0.95F, 0.55F, 0.70F}, {0.10F, 0.10F, 0.12F}, {0.08F, 0.08F, 0.1F}},  // pink
+      {{0.10F, 0.70F, 0.70F}, {0.10F, 0.10F, 0.12F}, {0.08F, 0.08F, 0.1F}},  // turquoise
+  };
+  constexpr int n = static_cast<int>(std::size(table));
+  return table[((number - 1) % n + n) % n];
+}
+
+// Digits three cells wide and five high, top row first, most significant bit on the left.
+constexpr std::array<std::array<std::uint8_t, 5>, 10> kDigits{{
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+}};
+
+// Whether the point (x right, y up, both 0…1 across a panel) falls on a stroke of `number`.
+bool onNumber(int number, float x, float y) {
+  const std::string digits = std::to_string(number);
+  const int count = static_cast<int>(digits.size());
+  const int columns = count * 4 - 1;  // three cells a digit and one between
+  const int cx = static_cast<int>(std::floor(x * static_cast<float>(columns)));
+  const int cy = static_cast<int>(std::floor((1.0F - y) * 5.0F));
+  if (cx < 0 || cx >= columns || cy < 0 || cy >= 5 || cx % 4 == 3) return false;
+  const int d = digits[static_cast<std::size_t>(cx / 4)] - '0';
+  return ((kDigits[static_cast<std::size_t>(d)][static_cast<std::size_t>(cy)] >> (2 - cx % 4)) & 1U) != 0;
+}
+
+// A saddle cloth laid over the back, U from the bottom of the left side over to the bottom of
+// the right, V from the back edge to the front: its colour with a trim round the edge and a
+// number low on each side, readable from that side.
+TextureImage saddleCloth(int number) {
+  const ClothColours colours = clothColours(number);
+  TextureImage img = paint(
+      128,
+      [&](float u, float v, Rgb& c, float&) {
+        const float edge = std::min({u, 1.0F - u, v, 1.0F - v});
+        const float weave = 0.94F + 0.06F * noise(u, v, 64, 81U);
+        c = scale(edge < 0.04F ? colours.trim : colours.cloth, weave);
+        // Panel space: x to the viewer's right, y up. Seen from the left, forward (+V) is to
+        // the right and the top of the side is +U; seen from the right, both turn round.
+        const bool left = u < 0.5F;
+        const float su = left ? u : 1.0F - u;
+        const float sv = left ? v : 1.0F - v;
+        const float px = (sv - 0.28F) / 0.44F;
+        const float py = (su - 0.08F) / 0.26F;
+        if (px < 0.0F || px > 1.0F || py < 0.0F || py > 1.0F) return;
+        if (onNumber(number, px, py)) c = colours.number;
+      },
+      false);
+  return img;
+}
+
 struct Generator {
   std::string_view name;
   TextureImage (*make)();
@@ -224,6 +288,21 @@ constexpr std::array kGenerators{
     Generator{"clouds", clouds}, Generator{"speedlines", speedLines},
 };
 
+constexpr std::string_view kClothPrefix = "saddlecloth";
+constexpr int kLargestCloth = 99;
+
+// The number of a "saddlecloth<N>" name, 1…99, or 0 for any other name.
+int clothNumber(std::string_view name) {
+  if (name.size() <= kClothPrefix.size() || name.size() > kClothPrefix.size() + 2) return 0;
+  if (name.substr(0, kClothPrefix.size()) != kClothPrefix) return 0;
+  int n = 0;
+  for (const char ch : name.substr(kClothPrefix.size())) {
+    if (ch < '0' || ch > '9') return 0;
+    n = n * 10 + (ch - '0');
+  }
+  return n >= 1 && n <= kLargestCloth && name[kClothPrefix.size()] != '0' ? n : 0;
+}
+
 const Generator* find(std::string_view name) {
   for (const Generator& g : kGenerators) {
     if (g.name == name) return &g;
@@ -234,17 +313,19 @@ const Generator* find(std::string_view name) {
 }  // namespace
 
 std::optional<TextureImage> makeTexture(std::string_view name) {
+  if (const int n = clothNumber(name)) return saddleCloth(n);
   const Generator* g = find(name);
   if (!g) return std::nullopt;
   return g->make();
 }
 
-bool hasTexture(std::string_view name) { return find(name) != nullptr; }
+bool hasTexture(std::string_view name) { return clothNumber(name) != 0 || find(name) != nullptr; }
 
 std::vector<std::string> textureNames() {
   std::vector<std::string> names;
   names.reserve(kGenerators.size());
   for (const Generator& g : kGenerators) names.emplace_back(g.name);
+  for (int n = 1; n <= 9; ++n) names.push_back(std::string(kClothPrefix) + std::to_string(n));
   return names;
 }
 

@@ -20,7 +20,8 @@ struct TextureImage {
 // The named texture, or nothing for a name no generator makes.
 std::optional<TextureImage> makeTexture(std::string_view name);
 bool hasTexture(std::string_view name);
-// Every name a generator makes, in table order.
+// Every name a generator makes, in table order (the numbered saddle cloths beyond the first
+// nine are made too, but not listed).
 std::vector<std::string> textureNames();
 
 }  // namespace gallop

@@ -1,8 +1,14 @@
 #include "horse/rider.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "horse/horse_controller.h"
+#include "horse/horse_gait.h"
+#include "horse/limb_solver.h"
 #include "platform/anim/animator.h"
 #include "platform/log.h"
+#include "platform/physics/physics.h"
 
 namespace gallop {
 
@@ -49,6 +55,159 @@ void RiderUnmountBehaviour::onStateEnter(Animator& animator, const AnimStateInfo
     rider->unmountingStarted();
   } else {
     animator.log().errorOnce("Rider: the unmounting state is not on a rider");
+  }
+}
+
+void MountZone::onTriggerEnter(Collider& other) {
+  if (!other.object().compareTag("Rider")) return;
+  RiderMount* who = other.object().getInParent<RiderMount>();
+  if (!who || (rider && who != rider)) return;
+  if (who->isMounted()) {
+    who->Dismount();
+  } else {
+    who->Mount(rightSide);
+  }
+}
+
+namespace {
+
+// How far the jockey folds forward at each "Speed": sitting up at a walk, crouched over the
+// withers at the gallop, flatter still in the sprint.
+float leanForSpeed(float speed) {
+  constexpr std::array<float, 5> kSpeed{0.0F, 1.3F, 2.3F, 3.7F, 6.0F};
+  constexpr std::array<float, 5> kLean{6.0F, 16.0F, 30.0F, 46.0F, 60.0F};
+  if (speed <= kSpeed.front()) return kLean.front();
+  for (std::size_t i = 1; i < kSpeed.size(); ++i) {
+    if (speed <= kSpeed[i]) return lerp(kLean[i - 1], kLean[i], (speed - kSpeed[i - 1]) / (kSpeed[i] - kSpeed[i - 1]));
+  }
+  return kLean.back();
+}
+
+}  // namespace
+
+void RiderPose::start() {
+  if (!riderAnim) riderAnim = get<Animator>();
+  ready();
+}
+
+bool RiderPose::ready() {
+  if (ready_) return true;
+  bool complete = seat && pelvis && torso;
+  for (int i = 0; i < 2; ++i) complete = complete && upperArm[i] && forearm[i] && thigh[i] && shin[i];
+  if (!complete) {
+    if (!warned_) log().errorOnce("RiderPose: the seat or the figure's parts are not set");
+    warned_ = true;
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    shoulder_[i] = upperArm[i]->localPosition();
+    hip_[i] = thigh[i]->localPosition();
+  }
+  ready_ = true;
+  return true;
+}
+
+void RiderPose::enginePhase(EnginePhase phase, double delta) {
+  if (phase == EnginePhase::Tween) pose(static_cast<float>(delta));
+}
+
+void RiderPose::placeLimb(Transform* parent, Transform* upper, Transform* lower, float a, float b, Vec3 target,
+                          Vec3 pole, float& miss) {
+  const Vec3 root = upper->position();
+  const LimbSolution s = solveLimb(root, target, a, b, pole);
+  const Vec3 forward = parent->forward();
+  const Quat upperWorld = hangingRotation(s.joint - root, forward);
+  const Quat lowerWorld = hangingRotation(s.end - s.joint, forward);
+  upper->setLocalRotation(glm::inverse(parent->rotation()) * upperWorld);
+  lower->setLocalRotation(glm::inverse(upperWorld) * lowerWorld);
+  // Where the limb really ends, measured on the posed segments.
+  miss = glm::length(lower->transformPoint(Vec3{0.0F, -b, 0.0F}) - target);
+}
+
+void RiderPose::pose(float delta) {
+  if (!ready()) return;
+  delta = std::max(0.0F, delta);
+  const float follow = clamp01(delta * 6.0F);
+
+  // On or off the horse, and on which side, from the rider's "Mounted" layer.
+  float seated = 1.0F;
+  bool rightSide = false;
+  if (riderAnim) {
+    const int layer = riderAnim->layerIndex("Mounted");
+    if (layer >= 0) {
+      AnimStateInfo state = riderAnim->nextState(layer);
+      if (!state.valid()) state = riderAnim->currentState(layer);
+      const float t = clamp01(state.normalizedTime);
+      if (state.isTag("Unmounted")) seated = 0.0F;
+      if (state.isTag("Mounting")) seated = t;
+      if (state.isTag("Unmounting")) seated = 1.0F - t;
+      rightSide = riderAnim->getBool("MountSide");
+    }
+  }
+  seated_ = seated;
+
+  // Forward over the withers with the pace and over a jump, into the turns.
+  const float speed = gait ? gait->speed() : 0.0F;
+  float lean = leanForSpeed(speed);
+  float rise = speed > 1.8F ? 0.11F : speed > 1.0F ? 0.05F : 0.0F;
+  float sideWanted = 0.0F;
+  if (gait) {
+    sideWanted = std::clamp(gait->turnRate() * 0.35F, -16.0F, 16.0F) * clamp01(speed / 2.0F);
+    const float t = gait->actionTime();
+    switch (gait->action()) {
+      case HorseAction::Jump:
+        // Folded low at the take-off, sitting back a little for the landing.
+        lean = t < 0.2F ? lerp(lean, 62.0F, t / 0.2F) : lerp(62.0F, 34.0F, clamp01((t - 0.2F) / 0.7F));
+        rise = 0.14F;
+        break;
+      case HorseAction::Fall:
+      case HorseAction::Recover: lean = 35.0F; break;
+      case HorseAction::Death: lean = 20.0F; break;
+      case HorseAction::Move: break;
+    }
+  }
+  lean = lerp(4.0F, lean, seated);
+  if (!posed_) {
+    // The first pose is taken at once rather than eased into.
+    forward_ = lean;
+    side_ = sideWanted * seated;
+    rise_ = rise * seated;
+    posed_ = true;
+  }
+  forward_ = gait && gait->action() == HorseAction::Jump ? lerp(forward_, lean, clamp01(delta * 14.0F))
+                                                          : lerp(forward_, lean, follow);
+  side_ = lerp(side_, sideWanted * seated, follow);
+  rise_ = lerp(rise_, rise * seated, follow);
+
+  // The pelvis: over the saddle, or on an arc from the ground beside the horse.
+  const Transform& ground = horseRoot ? *horseRoot : *seat;
+  const Vec3 inSaddle = seat->position() + seat->up() * rise_;
+  const float out = rightSide ? 0.85F : -0.85F;
+  const Vec3 beside = ground.transformPoint(Vec3{out, 0.95F, 0.15F});
+  const Vec3 pelvisAt = lerp(beside, inSaddle, seated) + kUp * (0.35F * std::sin(3.1415927F * seated));
+  pelvis->setPosition(pelvisAt);
+  pelvis->setRotation(slerp(ground.rotation(), seat->rotation(), seated));
+  torso->setLocalRotation(angleAxis(-side_, kForward) * angleAxis(forward_, kRight));
+  // Eyes stay on the track ahead.
+  if (head) head->setLocalRotation(angleAxis(-forward_ * 0.8F, kRight) * angleAxis(side_ * 0.5F, kForward));
+
+  const Vec3 up = pelvis->up();
+  for (int i = 0; i < 2; ++i) {
+    const float sign = i == Left ? -1.0F : 1.0F;
+    // Hands on the reins; by the sides when standing.
+    const Vec3 atSide = torso->transformPoint(shoulder_[i] + Vec3{sign * 0.06F, -0.55F, 0.08F});
+    const Vec3 rein = hands[i] ? hands[i]->position() : atSide;
+    const Vec3 hand = lerp(atSide, rein, seated);
+    const Vec3 elbow = torso->transformDirection(Vec3{sign * 0.6F, -0.2F, -1.0F});
+    placeLimb(torso, upperArm[i], forearm[i], upperArmLength, forearmLength, hand, elbow, handMiss_[i]);
+
+    // Feet in the stirrups; on the ground under the hips when standing.
+    const Vec3 hipAt = pelvis->transformPoint(hip_[i]);
+    const Vec3 onGround = hipAt - up * (thighLength + shinLength) * 0.98F;
+    const Vec3 stirrup = feet[i] ? feet[i]->position() : onGround;
+    const Vec3 foot = lerp(onGround, stirrup, seated);
+    const Vec3 knee = knees[i] ? knees[i]->position() - hipAt : pelvis->forward();
+    placeLimb(pelvis, thigh[i], shin[i], thighLength, shinLength, foot, knee, footMiss_[i]);
   }
 }
 

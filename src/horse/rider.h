@@ -4,12 +4,17 @@
 // while the rider gets on and off. Mounting raises the horse's `Mounted` at once, so the horse
 // waits for the "Mounting" state to end before it moves; getting off clears it only when the
 // "Unmounting" state begins, so the horse keeps its rider link until the rider is down.
+#include <array>
+
 #include "platform/anim/animator.h"
+#include "platform/math.h"
 #include "platform/object.h"
 
 namespace gallop {
 
+class Collider;
 class HorseController;
+class HorseGait;
 
 // What both rider kinds share: the horse they sit on and the mount/dismount sequence.
 class RiderMount : public Component {
@@ -47,5 +52,72 @@ class Rider : public RiderMount {};
 
 // The rider that sits on the horse for the player's mounted view.
 class RiderControllerMounted : public RiderMount {};
+
+// On a trigger volume beside the horse: a rider (a collider tagged "Rider" whose object or a
+// parent carries a RiderMount) stepping into it gets on from that side; stepping into it
+// again while on gets off.
+class MountZone : public Component {
+ public:
+  bool rightSide = false;  // the volume is on the horse's right
+  RiderMount* rider = nullptr;  // the rider this horse takes; unset: whoever steps in
+
+  void onTriggerEnter(Collider& other) override;
+};
+
+// Poses the jockey figure every frame: seated on the horse's saddle (rising out of it at the
+// gallop, folding forward in the sprint and over a jump, leaning into turns), hands on the
+// reins and feet in the stirrups through the limb targets on the horse, each limb placed by
+// the two-bone solver. While the rider's "Mounted" layer plays its mounting or dismounting
+// states, the figure climbs between the saddle and the ground beside the horse. It writes
+// only the transforms of the figure's own parts.
+class RiderPose : public Component {
+ public:
+  enum Side { Left = 0, Right = 1 };
+
+  HorseGait* gait = nullptr;       // the horse's gait: speed, jump, turning
+  Animator* riderAnim = nullptr;   // the rider's animator; taken from the object at start
+  Transform* horseRoot = nullptr;  // the horse's own object: the ground beside it
+  Transform* seat = nullptr;       // the horse's RidersLink
+  std::array<Transform*, 2> hands{};  // reins (LeftIK, RightIK)
+  std::array<Transform*, 2> knees{};  // where the knees point (LeftKnee, RightKnee)
+  std::array<Transform*, 2> feet{};   // stirrups
+
+  Transform* pelvis = nullptr;
+  Transform* torso = nullptr;
+  Transform* head = nullptr;
+  std::array<Transform*, 2> upperArm{}, forearm{}, thigh{}, shin{};
+  float upperArmLength = 0.3F, forearmLength = 0.3F, thighLength = 0.4F, shinLength = 0.4F;
+
+  RiderPose() { usePhase(EnginePhase::Tween); }
+  void start() override;
+  void enginePhase(EnginePhase phase, double delta) override;
+  void pose(float delta);
+
+  // What the last pose did: the torso's lean forward and to the side (degrees, + to the
+  // right), and how far each hand and foot ended from its target (0 when it reached).
+  float forwardLean() const { return forward_; }
+  float sideLean() const { return side_; }
+  float handMiss(Side s) const { return handMiss_[s]; }
+  float footMiss(Side s) const { return footMiss_[s]; }
+  // 0 on the ground beside the horse, 1 in the saddle.
+  float seated() const { return seated_; }
+
+ private:
+  bool ready();
+  void placeLimb(Transform* parent, Transform* upper, Transform* lower, float a, float b, Vec3 target, Vec3 pole,
+                 float& miss);
+
+  bool ready_ = false;
+  bool warned_ = false;
+  bool posed_ = false;
+  float forward_ = 0.0F;
+  float side_ = 0.0F;
+  float rise_ = 0.0F;
+  float seated_ = 1.0F;
+  std::array<float, 2> handMiss_{};
+  std::array<float, 2> footMiss_{};
+  std::array<Vec3, 2> shoulder_{};
+  std::array<Vec3, 2> hip_{};
+};
 
 }  // namespace gallop

@@ -281,7 +281,7 @@ TEST(Opponents, NamedAfterTheirHorsesAndTaggedForTheirFinishLine) {
       EXPECT_EQ(h.name().find("Opponent"), std::string::npos);
       EXPECT_EQ(h.tag(), L.singleLap() ? std::string("AIjump") : "Opponent" + std::to_string(i + 1));
       EXPECT_NE(h.get<TimerController>(), nullptr);
-      EXPECT_NE(h.get<Renderer>(), nullptr);
+      EXPECT_NE(h.getInChildren<Renderer>(), nullptr);
       ASSERT_NE(h.get<Animator>(), nullptr);
       EXPECT_TRUE(h.get<Animator>()->hasParameter("Run"));
       ASSERT_NE(h.get<RigidBody>(), nullptr);
