@@ -1,0 +1,350 @@
+// Devices in a real race: SDL events as the keyboard, a gamepad and a finger send them go
+// through the window's event pump and move the player's horse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "app/game_session.h"
+#include "app/script.h"
+#include "app/window/device_input.h"
+#include "app/window/window_runner.h"
+#include "horse/horse_controller.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "race/race_controller.h"
+
+namespace gallop::test {
+namespace {
+
+constexpr SDL_JoystickID kPad = 7;  // a controller we only hear of through its events
+
+class DeviceRace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WindowOptions o;
+    o.fixedStep = true;
+    o.vsync = false;
+    o.width = 320;
+    o.height = 180;
+    std::string error;
+    runner_ = WindowRunner::open(o, error);
+    ASSERT_TRUE(runner_) << error;
+    SessionOptions s;
+    s.dataDir = GALLOP_DATA_DIR;
+    s.seed = 5;
+    s.console = false;
+    session_ = GameSession::open(s, error);
+    ASSERT_TRUE(session_) << error;
+    runner_->attach(*session_, out_);
+    session_->begin();
+    ASSERT_EQ(script("until-scene menu 30\nframes 5\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\n"
+                     "start-level\nuntil-scene race 30\n"),
+              0);
+    // The intro runs, then the race clock: the horse is the player's once time runs at 1.
+    for (int i = 0; i < 2400 && !running(); ++i) frames(1);
+    ASSERT_TRUE(running()) << "the race never started";
+    frames(30);
+  }
+  void TearDown() override {
+    if (runner_) runner_->detach();
+    session_.reset();
+    runner_.reset();
+  }
+
+  World& world() { return session_->world(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) runner_->frame();
+  }
+  int script(const std::string& text) {
+    const ScriptParse parsed = parseScript(text);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    return runner_->executor().runScript(parsed.commands);
+  }
+  HorseController* horse() {
+    for (HorseController* h : world().findObjectsOfType<HorseController>(false)) {
+      if (h->PlayerControlled) return h;
+    }
+    return nullptr;
+  }
+  bool running() {
+    return world().activeSceneName() == "race" && horse() &&
+           world().time().timeScale() == GController::kRaceScale;
+  }
+
+  void key(SDL_Keycode sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(runner_->window());
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+  void padAxis(SDL_GameControllerAxis axis, int value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = kPad;
+    e.caxis.axis = static_cast<Uint8>(axis);
+    e.caxis.value = static_cast<Sint16>(value);
+    SDL_PushEvent(&e);
+  }
+  void padButton(SDL_GameControllerButton button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = kPad;
+    e.cbutton.button = static_cast<Uint8>(button);
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+  // A finger on the centre of the on-screen control at `path`.
+  void finger(const std::string& path, SDL_FingerID id, bool down) {
+    SceneObject* o = world().find("Canvas");
+    SceneObject* control = o ? o->findPath(path) : nullptr;
+    ASSERT_TRUE(control) << path;
+    const Rect r = control->get<RectLayout>()->screenRect();
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(runner_->window(), &w, &h);
+    const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
+    const Vec2 p = canvasToWindow(r.center(), size);
+    SDL_Event e{};
+    e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = p.x / size.x;
+    e.tfinger.y = p.y / size.y;
+    e.tfinger.pressure = 1.0F;
+    SDL_PushEvent(&e);
+  }
+
+  // How far the horse turned (radians, + to its right) over `n` frames.
+  double turnOver(int n) {
+    const Vec3 before = horse()->transform().forward();
+    const Vec3 right = horse()->transform().right();
+    frames(n);
+    const Vec3 after = horse()->transform().forward();
+    return std::atan2(glm::dot(after, right), glm::dot(after, before));
+  }
+  // Metres the horse covered over `n` frames.
+  double runOver(int n) {
+    const Vec3 before = horse()->transform().position();
+    frames(n);
+    const Vec3 d = horse()->transform().position() - before;
+    return std::hypot(d.x, d.z);
+  }
+  // The horse leaves the gallop for the jump within a few frames.
+  bool jumpsWithin(int n) {
+    for (int i = 0; i < n; ++i) {
+      frames(1);
+      if (horse()->isJumping(1.0F, true)) return true;
+    }
+    return false;
+  }
+
+  std::ostringstream out_;
+  std::unique_ptr<WindowRunner> runner_;
+  std::unique_ptr<GameSession> session_;
+};
+
+// Each way of steering turns the horse its way; letting go straightens it again.
+TEST_F(DeviceRace, EveryDeviceSteersTheHorse) {
+  struct Way {
+    const char* name;
+    std::function<void(bool)> left;
+    std::function<void(bool)> right;
+  };
+  const Way ways[] = {
+      {"arrow keys", [&](bool d) { key(SDLK_LEFT, d); }, [&](bool d) { key(SDLK_RIGHT, d); }},
+      {"A and D", [&](bool d) { key(SDLK_a, d); }, [&](bool d) { key(SDLK_d, d); }},
+      {"left stick", [&](bool d) { padAxis(SDL_CONTROLLER_AXIS_LEFTX, d ? -32768 : 0); },
+       [&](bool d) { padAxis(SDL_CONTROLLER_AXIS_LEFTX, d ? 32767 : 0); }},
+      {"d-pad", [&](bool d) { padButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, d); },
+       [&](bool d) { padButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, d); }},
+      {"fingers on the steering buttons", [&](bool d) { finger("HUD/SteeringButtons/Left", 11, d); },
+       [&](bool d) { finger("HUD/SteeringButtons/Right", 12, d); }},
+  };
+  const double straight = turnOver(20);
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    w.right(true);
+    const double right = turnOver(20);
+    w.right(false);
+    frames(1);
+    EXPECT_EQ(horse()->horizontal, 0.0F) << "the horse still steers after letting go";
+    w.left(true);
+    const double left = turnOver(20);
+    w.left(false);
+    frames(1);
+    EXPECT_GT(right - straight, 0.05) << "right did not turn the horse right";
+    EXPECT_LT(left - straight, -0.05) << "left did not turn the horse left";
+  }
+}
+
+// Space and the gamepad's A jump; Left Shift, RB and the right trigger sprint.
+TEST_F(DeviceRace, JumpAndSprintFromKeysAndGamepad) {
+  const double gallop = runOver(30);
+  struct Control {
+    const char* name;
+    std::function<void(bool)> hold;
+  };
+  const Control sprints[] = {
+      {"Left Shift", [&](bool d) { key(SDLK_LSHIFT, d); }},
+      {"RB", [&](bool d) { padButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, d); }},
+      {"right trigger", [&](bool d) { padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, d ? 32767 : 0); }},
+  };
+  for (const Control& c : sprints) {
+    SCOPED_TRACE(c.name);
+    c.hold(true);
+    frames(10);  // the gait changes over a few frames
+    EXPECT_TRUE(horse()->Shift);
+    EXPECT_GT(runOver(30), gallop * 1.1) << "sprinting is no quicker";
+    c.hold(false);
+    frames(30);
+    EXPECT_FALSE(horse()->Shift);
+  }
+
+  const Control jumps[] = {
+      {"Space", [&](bool d) { key(SDLK_SPACE, d); }},
+      {"A", [&](bool d) { padButton(SDL_CONTROLLER_BUTTON_A, d); }},
+  };
+  for (const Control& c : jumps) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(horse()->isJumping(1.0F, true));
+    c.hold(true);
+    EXPECT_TRUE(jumpsWithin(10)) << "no jump";
+    c.hold(false);
+    // Land before the next one.
+    for (int i = 0; i < 300 && horse()->isJumping(1.0F, false); ++i) frames(1);
+    frames(60);
+  }
+  // A in a running race is the horse's jump, not a press of some focused button.
+  EXPECT_FALSE(world().find("Canvas")->findPath("PausePanel")->live());
+}
+
+// A stick left at rest, or the other control let go, does not cancel a held key; with tilt
+// steering on, the keys stand in for tilting the laptop.
+TEST_F(DeviceRace, ControlsShareTheSteeringAndStandInForTilt) {
+  const Input& in = world().input();
+  key(SDLK_RIGHT, true);
+  frames(1);
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, 2000);  // inside the dead zone
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  frames(1);
+  EXPECT_EQ(in.axis("Horizontal1"), 1.0F) << "a stick at rest cancelled the key";
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  frames(1);
+  EXPECT_EQ(in.axis("Horizontal1"), -1.0F) << "the stick pushed harder did not take over";
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  frames(1);
+  EXPECT_EQ(in.axis("Horizontal1"), 1.0F) << "the key did not take the axis back";
+  key(SDLK_RIGHT, false);
+  frames(1);
+  EXPECT_EQ(in.axis("Horizontal1"), 0.0F);
+
+  // Tilt steering: the horse reads the tilt axis, which the keys and the stick feed here.
+  GController::gc->TiltON();
+  horse()->istilt = true;
+  const double straight = turnOver(20);
+  key(SDLK_LEFT, true);
+  frames(1);
+  EXPECT_EQ(horse()->horizontal, -1.0F);
+  EXPECT_LT(turnOver(20) - straight, -0.05) << "emulated tilt did not turn the horse";
+  key(SDLK_LEFT, false);
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  frames(1);
+  EXPECT_EQ(horse()->horizontal, 1.0F);
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  frames(1);
+  EXPECT_EQ(horse()->horizontal, 0.0F);
+}
+
+// Focus lost with keys and buttons down: nothing stays held for when the game comes back
+// (the window may never hear those keys go up).
+TEST_F(DeviceRace, LosingFocusLetsGoOfEverything) {
+  key(SDLK_LSHIFT, true);
+  key(SDLK_LEFT, true);
+  padButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  frames(2);
+  Input& in = world().input();
+  ASSERT_TRUE(in.held("LeftShift"));
+  ASSERT_EQ(in.axis("Horizontal1"), -1.0F);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(runner_->window());
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  frames(1);
+  ASSERT_TRUE(world().appPaused());
+  in.latch();  // what the first frame back reads
+  EXPECT_FALSE(in.held("LeftShift"));
+  EXPECT_EQ(in.axis("Horizontal1"), 0.0F);
+  EXPECT_EQ(in.axis("Horizontal"), 0.0F);
+  // Keys seen going up afterwards are harmless; the keyboard works again at once.
+  key(SDLK_LSHIFT, false);
+  key(SDLK_LEFT, false);
+  key(SDLK_RIGHT, true);
+  frames(1);
+  in.latch();
+  EXPECT_FALSE(in.held("LeftShift"));
+  EXPECT_EQ(in.axis("Horizontal1"), 1.0F);
+}
+
+// Outside a race: keys and buttons that work the interface send their actions; the death key
+// is bound only for developers; a held key's repeats move the focus but press nothing twice.
+TEST(DeviceKeys, ActionsOutsideARaceAndTheDeveloperKey) {
+  World world;
+  struct Case {
+    const char* name;
+    SDL_EventType type;
+    int code;
+    Uint8 repeat;
+    std::vector<UiAction> actions;
+  };
+  const Case cases[] = {
+      {"Enter", SDL_KEYDOWN, SDLK_RETURN, 0, {UiAction::Confirm}},
+      {"Enter repeating", SDL_KEYDOWN, SDLK_RETURN, 1, {}},
+      {"Esc", SDL_KEYDOWN, SDLK_ESCAPE, 0, {UiAction::Back}},
+      {"Down repeating", SDL_KEYDOWN, SDLK_DOWN, 1, {UiAction::Down}},
+      {"Tab", SDL_KEYDOWN, SDLK_TAB, 0, {UiAction::Next}},
+      {"F1, bound to nothing", SDL_KEYDOWN, SDLK_F1, 0, {}},
+      {"A on the gamepad", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A, 0, {UiAction::Confirm}},
+      {"B on the gamepad", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B, 0, {UiAction::Back}},
+      {"Start on the gamepad", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START, 0, {UiAction::Pause}},
+      {"d-pad up", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP, 0, {UiAction::Up}},
+  };
+  DeviceInput devices(false);
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_KEYDOWN) {
+      e.key.keysym.sym = c.code;
+      e.key.repeat = c.repeat;
+    } else {
+      e.cbutton.which = kPad;
+      e.cbutton.button = static_cast<Uint8>(c.code);
+    }
+    std::vector<UiAction> sent;
+    devices.handleEvent(world, e, [&](UiAction a) { sent.push_back(a); });
+    EXPECT_EQ(sent, c.actions) << c.name;
+  }
+  // A outside a race confirms only: the horse is not made to jump behind a menu.
+  world.input().latch();
+  EXPECT_FALSE(world.input().held("Jump"));
+
+  for (const bool dev : {false, true}) {
+    World w;
+    DeviceInput d(dev);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_k;
+    d.handleEvent(w, e, {});
+    w.input().latch();
+    EXPECT_EQ(w.input().down("K"), dev) << (dev ? "with" : "without") << " the developer keys";
+  }
+}
+
+}  // namespace
+}  // namespace gallop::test
