@@ -81,16 +81,18 @@ class SimConsentForm final : public ConsentForm, public std::enable_shared_from_
     shared_->showing = shared_from_this();
     if (shared_->autoAnswer) {
       std::weak_ptr<SimConsentForm> weak = shared_from_this();
-      const bool consent = shared_->settings.answer == ConsentAnswer::Consent;
-      queue.postAfter(shared_->settings.answerSeconds, [weak, consent] {
-        if (auto f = weak.lock()) f->answer(consent);
+      const FormAnswer answer =
+          shared_->settings.answer == ConsentAnswer::Consent ? FormAnswer::Consent : FormAnswer::Dismiss;
+      queue.postAfter(shared_->settings.answerSeconds, [weak, answer] {
+        if (auto f = weak.lock()) f->answer(answer);
       });
     }
   }
 
-  bool answer(bool consent) {
+  bool answer(FormAnswer answer) {
     if (!onDismissed_) return false;
-    if (consent) shared_->store(ConsentStatus::Obtained);
+    shared_->stats.answers.push_back(answer);
+    if (answer != FormAnswer::Dismiss) shared_->store(ConsentStatus::Obtained);
     shared_->showing.reset();
     shared_->world.mainQueue().post([cb = std::move(onDismissed_)] { cb(std::nullopt); });
     onDismissed_ = nullptr;
@@ -160,9 +162,9 @@ const SimConsentStats& SimulatedConsentService::stats() const { return shared_->
 SimConsentSettings& SimulatedConsentService::settings() { return shared_->settings; }
 bool SimulatedConsentService::formShowing() const { return !shared_->showing.expired(); }
 
-bool SimulatedConsentService::answerForm(bool consent) {
+bool SimulatedConsentService::answerForm(FormAnswer answer) {
   auto form = std::static_pointer_cast<SimConsentForm>(shared_->showing.lock());
-  return form && form->answer(consent);
+  return form && form->answer(answer);
 }
 
 }  // namespace gallop::ads

@@ -1,4 +1,5 @@
 // The first simulated ad network: banners and the three full-screen formats.
+#include <functional>
 #include <utility>
 
 #include "platform/ads/simulated_ads.h"
@@ -53,6 +54,8 @@ struct SimulatedAdNetwork::Shared {
   std::vector<std::shared_ptr<SimBannerState>> banners;
   std::weak_ptr<SimShowable> showing;
   int served = 0;  // numbers response ids
+  // How each live banner view takes a click.
+  std::vector<std::pair<const SimBannerState*, std::function<void()>>> bannerClicks;
 
   ResponseInfo nextResponse(const char* format) {
     return ResponseInfo{"sim-" + std::string(format) + "-" + std::to_string(++served), "SimulatedAdapter"};
@@ -73,8 +76,13 @@ class SimBannerView final : public BannerView {
  public:
   SimBannerView(std::shared_ptr<SimulatedAdNetwork::Shared> shared, std::shared_ptr<SimBannerState> state,
                 const SimFormatSettings& format)
-      : shared_(std::move(shared)), state_(std::move(state)), format_(format) {}
-  ~SimBannerView() override { state_->destroyed = true; }
+      : shared_(std::move(shared)), state_(std::move(state)), format_(format) {
+    shared_->bannerClicks.emplace_back(state_.get(), [this] { post(0.0, [this] { fire(events.onAdClicked); }); });
+  }
+  ~SimBannerView() override {
+    state_->destroyed = true;
+    std::erase_if(shared_->bannerClicks, [this](const auto& c) { return c.first == state_.get(); });
+  }
 
   void loadAd(const AdRequest& request) override {
     if (state_->destroyed) return;
@@ -346,6 +354,22 @@ bool SimulatedAdNetwork::closeShowing() {
   const double played = shared_->world.time().unscaledTime() - s->shownAt();
   s->finish(played + 1e-9 >= shared_->settings.displaySeconds);
   return true;
+}
+
+double SimulatedAdNetwork::showingSeconds() const {
+  auto s = shared_->showing.lock();
+  return s ? shared_->world.time().unscaledTime() - s->shownAt() : 0.0;
+}
+
+bool SimulatedAdNetwork::clickBanner(const SimBannerState* banner) {
+  if (!banner || banner->destroyed || !banner->visible || !banner->hasAd) return false;
+  for (const auto& [state, click] : shared_->bannerClicks) {
+    if (state != banner) continue;
+    const auto handler = click;  // the click may drop the view
+    handler();
+    return true;
+  }
+  return false;
 }
 
 bool SimulatedAdNetwork::clickShowing() {

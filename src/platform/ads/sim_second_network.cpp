@@ -8,10 +8,6 @@
 namespace gallop::ads {
 
 namespace {
-// The placements this game's dashboard defines on the second network.
-constexpr const char* kInterstitialPlacement = "Interstitial_Android";
-constexpr const char* kRewardedPlacement = "Rewarded_Android";
-
 bool isGameId(const std::string& s) {
   return s.size() == 7 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -150,6 +146,10 @@ bool SimulatedSecondNetwork::ready(const std::string& placementId) const {
 std::optional<std::string> SimulatedSecondNetwork::showing() const {
   if (!showing_) return std::nullopt;
   return showing_->placementId;
+}
+
+double SimulatedSecondNetwork::showingSeconds() const {
+  return showing_ ? world_.time().unscaledTime() - showing_->shownAt : 0.0;
 }
 
 bool SimulatedSecondNetwork::closeShowing() {

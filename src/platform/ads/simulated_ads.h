@@ -83,6 +83,9 @@ struct SimNetworkStats {
 
 class SimulatedAdNetwork final : public AdNetworkClient {
  public:
+  // The name its test creatives carry.
+  static constexpr const char* kName = "Adlo";
+
   SimulatedAdNetwork(World& world, AppStateNotifier& appState, const SimAdsSettings& settings,
                      bool autoClose);
   ~SimulatedAdNetwork() override;
@@ -104,13 +107,16 @@ class SimulatedAdNetwork final : public AdNetworkClient {
   // Banner views alive (not destroyed), in creation order.
   std::vector<const SimBannerState*> banners() const;
   const SimNetworkStats& stats() const;
-  // The full-screen ad on screen, if any.
+  // The full-screen ad on screen, if any, and how long it has been playing (unscaled seconds).
   std::optional<SimFullScreenKind> showing() const;
+  double showingSeconds() const;
   // Closes the ad on screen as the player would: a rewarded ad closed before its end earns
   // nothing. Returns false when nothing is showing.
   bool closeShowing();
-  // Lets the player click the ad on screen or a visible banner.
+  // Lets the player click the ad on screen.
   bool clickShowing();
+  // Lets the player click a banner that shows an ad; false when it shows none.
+  bool clickBanner(const SimBannerState* banner);
   // Changes the simulation on the fly (tests, the automation script).
   SimAdsSettings& settings();
 
@@ -131,6 +137,11 @@ struct SimSecondStats {
 
 class SimulatedSecondNetwork final : public SecondAdNetworkClient {
  public:
+  static constexpr const char* kName = "Ovra Ads";
+  // The placements this game's dashboard defines on the second network.
+  static constexpr const char* kInterstitialPlacement = "Interstitial_Android";
+  static constexpr const char* kRewardedPlacement = "Rewarded_Android";
+
   SimulatedSecondNetwork(World& world, AppStateNotifier& appState, const SimAdsSettings& settings,
                          bool autoClose);
   ~SimulatedSecondNetwork() override;
@@ -142,8 +153,9 @@ class SimulatedSecondNetwork final : public SecondAdNetworkClient {
 
   const SimSecondStats& stats() const { return stats_; }
   bool ready(const std::string& placementId) const;
-  // The placement on screen, if any.
+  // The placement on screen, if any, and how long it has been playing (unscaled seconds).
   std::optional<std::string> showing() const;
+  double showingSeconds() const;
   // Closes the placement on screen; before its end the show completes as skipped.
   bool closeShowing();
   SimAdsSettings& settings() { return settings_; }
@@ -166,12 +178,17 @@ class SimulatedSecondNetwork final : public SecondAdNetworkClient {
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
+// What the user does with a consent form on screen. Either choice is an answer (the status
+// becomes obtained); dismissing the form leaves the question open.
+enum class FormAnswer { Consent, DoNotConsent, Dismiss };
+
 struct SimConsentStats {
   int updateCalls = 0;
   std::vector<double> updateTimes;  // unscaled time of each update request
   std::optional<ConsentRequestParameters> lastParameters;
   int formLoads = 0;
   int formShows = 0;
+  std::vector<FormAnswer> answers;  // in the order the user gave them
 };
 
 // Keeps the consent status in the store, under kStoreKey.
@@ -190,8 +207,10 @@ class SimulatedConsentService final : public ConsentService {
 
   const SimConsentStats& stats() const;
   bool formShowing() const;
-  // The user answers the form on screen (consent given) or closes it without answering.
-  bool answerForm(bool consent);
+  // The user answers the form on screen; false when none is showing.
+  bool answerForm(FormAnswer answer);
+  // Consent given, or the form closed without answering.
+  bool answerForm(bool consent) { return answerForm(consent ? FormAnswer::Consent : FormAnswer::Dismiss); }
   SimConsentSettings& settings();
 
   struct Shared;
