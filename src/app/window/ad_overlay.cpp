@@ -119,6 +119,8 @@ AdOverlayLayout layoutAdOverlay(const SimulatedAds& ads, Vec2 windowSize) {
     l.cover = Cover::FullScreen;
     double played = 0.0;
     double length = 0.0;
+    l.coverShow = first ? ads.network->stats().shows
+                        : static_cast<long long>(ads.secondNetwork->stats().showRequests.size());
     if (first) {
       const ads::SimFullScreenKind kind = first.value_or(ads::SimFullScreenKind::Interstitial);
       l.network = ads::SimulatedAdNetwork::kName;
@@ -151,6 +153,7 @@ AdOverlayLayout layoutAdOverlay(const SimulatedAds& ads, Vec2 windowSize) {
 
   if (consent) {
     l.cover = Cover::Consent;
+    l.coverShow = ads.consent->stats().formShows;
     const Rect dialog = centred(c, kDialogSize);
     const float rowY = dialog.y + 150.0F;
     const float gap = 40.0F;
@@ -174,8 +177,9 @@ AdOverlay::AdOverlay(GameSession& session) : session_(session) {}
 AdOverlay::~AdOverlay() = default;
 
 void AdOverlay::keepFocus(const AdOverlayLayout& layout) {
-  if (layout.cover != lastCover_) {
+  if (layout.cover != lastCover_ || layout.coverShow != lastCoverShow_) {
     lastCover_ = layout.cover;
+    lastCoverShow_ = layout.coverShow;
     pressed_.clear();
     focus_.reset();
     // Enter answers with the form's main choice; an ad's close is one key away.

@@ -47,6 +47,7 @@ struct AdOverlayLayout {
   Rect canvas;                   // the whole window, in canvas pixels
   std::vector<BannerAd> banners;  // banners the network shows now
   Cover cover = Cover::None;     // what takes every pointer and key
+  long long coverShow = 0;       // tells one showing of a cover from the next
   // The full-screen ad.
   std::string network;
   std::string format;
@@ -88,6 +89,7 @@ class AdOverlay {
   std::map<long long, AdOverlayLayout::Target> pressed_;
   std::optional<AdOverlayLayout::Control> focus_;
   AdOverlayLayout::Cover lastCover_ = AdOverlayLayout::Cover::None;
+  long long lastCoverShow_ = 0;
 };
 
 }  // namespace gallop
