@@ -4,6 +4,7 @@
 #include "content/menu_scene.h"
 #include "content/race_scene.h"
 #include "platform/ads/ads_environment.h"
+#include "content/ui_builder.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "race/fades.h"
@@ -21,20 +22,21 @@ void buildAdService(World& w) {
   if (env) configureAdsManager(ads, env->settings);
 }
 
-Text& label(SceneObject& parent, const std::string& name, const std::string& text) {
-  auto& o = parent.createChild(name);
-  auto& t = o.add<Text>();
-  t.text = text;
-  return t;
-}
-
+// The splash: the game's name on a warm backdrop while the menu gets ready.
 void buildSplash(World& w) {
+  using namespace ui_style;
+  using namespace text_style;
   buildAdService(w);
   auto& splash = w.createObject("Splash");
   splash.add<SplashScreen>();
-  splash.add<Image>();
-  label(splash, "Title", "Gallop");
-  label(splash, "Subtitle", "Loading...");
+  splash.add<UiCanvas>();
+  splash.add<RectLayout>().stretch();
+  Image& back = splash.add<Image>();
+  back.sprite = "loading_background";
+  back.color = Color::fromHex("#5a3d26");
+  UiBuilder::image(splash, "Horseshoe", "horseshoe", kCenter, {0, 230}, {200, 200}, kGold);
+  UiBuilder::label(splash, "Title", "Gallop", kCenter, {0, 20}, {1000, 220}, kTitle.sized(190));
+  UiBuilder::label(splash, "Subtitle", "Loading...", kCenter, {0, -160}, {800, 80}, kBody);
 }
 
 }  // namespace

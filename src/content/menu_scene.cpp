@@ -15,6 +15,7 @@
 #include "menu/move_around.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
+#include "content/ui_builder.h"
 #include "content/ui_style.h"
 #include "platform/world.h"
 
@@ -28,77 +29,7 @@ using namespace ui_style;
 const Color kDim = Color::fromHex("#00000099");
 const Color kNone = Color::clear();
 
-// Builds widgets under a parent, each laid out on the reference canvas. Every button press
-// also plays the click, so the sound switch is heard at once.
-class UiBuilder {
- public:
-  explicit UiBuilder(AudioSource* click) : click_(click) {}
-
-  static SceneObject& widget(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-    SceneObject& o = parent.createChild(std::move(name));
-    o.add<RectLayout>().place(anchor, position, size);
-    return o;
-  }
-
-  // A full-screen panel; its background takes the taps that miss its widgets, so nothing
-  // under it can be pressed.
-  static SceneObject& panel(SceneObject& parent, std::string name, std::string sprite, Color tint, bool shown) {
-    SceneObject& o = parent.createChild(std::move(name));
-    o.add<RectLayout>().stretch();
-    Image& img = o.add<Image>();
-    img.sprite = std::move(sprite);
-    img.color = tint;
-    img.blocksPointer = true;
-    o.setActive(shown);
-    return o;
-  }
-
-  // A framed box inside a panel.
-  static SceneObject& window(SceneObject& parent, std::string name, Vec2 size) {
-    SceneObject& o = widget(parent, std::move(name), kCenter, {0, 0}, size);
-    Image& img = o.add<Image>();
-    img.sprite = "window";
-    img.color = kWindow;
-    return o;
-  }
-
-  static Text& label(SceneObject& parent, std::string name, std::string text, Vec2 anchor, Vec2 position, Vec2 size,
-                     Color color = kInk) {
-    Text& t = widget(parent, std::move(name), anchor, position, size).add<Text>();
-    t.text = std::move(text);
-    t.color = color;
-    return t;
-  }
-
-  static Image& image(SceneObject& parent, std::string name, std::string sprite, Vec2 anchor, Vec2 position,
-                      Vec2 size) {
-    Image& img = widget(parent, std::move(name), anchor, position, size).add<Image>();
-    img.sprite = std::move(sprite);
-    return img;
-  }
-
-  // A button with its caption as child 0 (an empty caption leaves the button an icon).
-  Button& button(SceneObject& parent, std::string name, const std::string& caption, Vec2 anchor, Vec2 position,
-                 Vec2 size, std::function<void()> action, std::string sprite = "button") {
-    SceneObject& o = widget(parent, std::move(name), anchor, position, size);
-    o.add<Image>().sprite = std::move(sprite);
-    Button& b = o.add<Button>();
-    b.onClick = [click = click_, action = std::move(action)] {
-      if (click) click->play();
-      action();
-    };
-    if (!caption.empty()) {
-      Text& t = o.createChild("Label").add<Text>();
-      t.text = caption;
-      t.color = kInk;
-      t.object().add<RectLayout>().stretch();
-    }
-    return b;
-  }
-
- private:
-  AudioSource* click_;
-};
+using namespace text_style;
 
 MeshRef share(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
 
@@ -147,19 +78,24 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   MenuManager* mm = &m;
   m.MainmenuPanel = &UiBuilder::panel(canvas, "MainmenuPanel", "menu_background", kNone, true);
   SceneObject& p = *m.MainmenuPanel;
-  UiBuilder::label(p, "Title", "Gallop", kTop, {0, -70}, {640, 170}, kGold);
-  UiBuilder::label(p, "Subtitle", "Jump the hurdles, beat the field", kTop, {0, -240}, {900, 60});
+  UiBuilder::label(p, "Title", "Gallop", kTop, {0, -60}, {760, 180}, kTitle.sized(150));
+  UiBuilder::label(p, "Subtitle", "Jump the hurdles, beat the field", kTop, {0, -240}, {900, 60}, kBody);
 
-  ui.button(p, "Start", "Start", kCenter, {-360, 60}, {480, 130}, [mm] { mm->MenuFunc("Start"); });
-  ui.button(p, "Gerage", "Garage", kCenter, {-360, -100}, {480, 110}, [mm] { mm->MenuFunc("Gerage"); });
-  ui.button(p, "Setting", "Settings", kCenter, {-360, -240}, {480, 110}, [mm] {
+  ui.button(p, "Start", "Start", kCenter, {-380, 70}, {500, 140}, [mm] { mm->MenuFunc("Start"); }, "button",
+            kButton.sized(64));
+  ui.button(p, "Gerage", "Garage", kCenter, {-380, -100}, {500, 120}, [mm] { mm->MenuFunc("Gerage"); });
+  ui.button(p, "Setting", "Settings", kCenter, {-380, -250}, {500, 120}, [mm] {
     mm->MenuFunc("Setting");
     mm->settingOn();
   });
-  ui.button(p, "Rate", "Rate", kBottom, {-420, 60}, {360, 100}, [mm] { mm->MenuFunc("Rate"); });
-  ui.button(p, "More", "More games", kBottom, {0, 60}, {360, 100}, [mm] { mm->MenuFunc("More"); });
-  ui.button(p, "Privacy", "Privacy", kBottom, {420, 60}, {360, 100}, [mm] { mm->MenuFunc("Privacy"); });
-  ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->MenuFunc("Quit"); });
+  ui.button(p, "Rate", "Rate", kBottom, {-420, 50}, {360, 100}, [mm] { mm->MenuFunc("Rate"); }, "button",
+            kButton.sized(42));
+  ui.button(p, "More", "More games", kBottom, {0, 50}, {360, 100}, [mm] { mm->MenuFunc("More"); }, "button",
+            kButton.sized(42));
+  ui.button(p, "Privacy", "Privacy", kBottom, {420, 50}, {360, 100}, [mm] { mm->MenuFunc("Privacy"); }, "button",
+            kButton.sized(42));
+  ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->MenuFunc("Quit"); }, "button",
+            kButton.sized(42));
 
   // Three tip cards, one shown at a time.
   SceneObject& carousel = UiBuilder::widget(p, "Carousel", kCenter, {420, -90}, {720, 420});
@@ -168,20 +104,22 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   carouselOut = &move;
   struct Tip {
     const char* name;
+    const char* icon;
     const char* title;
     const char* line;
   };
   const Tip tips[] = {
-      {"Car1", "Steer", "Tilt the phone or hold the arrow buttons to keep to the track."},
-      {"Car2", "Sprint", "Hold Sprint to gallop faster while your stamina lasts. Apples refill it."},
-      {"Car3", "Jump", "Tap Jump just before a hurdle. Knocked hurdles do not count."},
+      {"Car1", "icon_tilt", "Steer", "Tilt the phone or hold the arrow buttons to keep to the track."},
+      {"Car2", "icon_stamina", "Sprint", "Hold Sprint to gallop faster while your stamina lasts. Apples refill it."},
+      {"Car3", "hurdle", "Jump", "Tap Jump just before a hurdle. Knocked hurdles do not count."},
   };
   SceneObject* cards[3] = {};
   for (int i = 0; i < 3; ++i) {
     SceneObject& card = carousel.createChild(tips[i].name);
     card.add<RectLayout>().stretch(20.0F);
-    UiBuilder::label(card, "Title", tips[i].title, kTop, {0, -30}, {560, 90}, kGold);
-    UiBuilder::label(card, "Line", tips[i].line, kCenter, {0, -40}, {560, 200});
+    UiBuilder::image(card, "Icon", tips[i].icon, kTop, {0, -20}, {110, 110}, i == 1 ? kGold : Color::white());
+    UiBuilder::label(card, "Title", tips[i].title, kTop, {0, -118}, {560, 80}, kHeading.sized(60));
+    UiBuilder::label(card, "Line", tips[i].line, kBottom, {0, 16}, {560, 150}, kBody.sized(40));
     card.setActive(i == 0);
     cards[i] = &card;
   }
@@ -190,11 +128,11 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   move.Car3 = cards[2];
   MoveAround* mv = &move;
   // The left arrow turns toward the third card, the right arrow back toward the first.
-  move.LeftArrow = &ui.button(carousel, "LeftArrow", "<", kMiddleLeft, {-60, 0}, {100, 140}, [mv] { mv->arrowleft(); },
-                              "arrow_left")
+  move.LeftArrow = &ui.iconButton(carousel, "LeftArrow", "icon_left", kMiddleLeft, {-60, 0}, {110, 110},
+                                  [mv] { mv->arrowleft(); }, "arrow_left")
                         .object();
-  move.RightArrow = &ui.button(carousel, "RightArrow", ">", kMiddleRight, {60, 0}, {100, 140}, [mv] { mv->arrowright(); },
-                               "arrow_right")
+  move.RightArrow = &ui.iconButton(carousel, "RightArrow", "icon_right", kMiddleRight, {60, 0}, {110, 110},
+                                   [mv] { mv->arrowright(); }, "arrow_right")
                          .object();
   move.RightArrow->setActive(false);  // the first card has nothing to its right
 }
@@ -204,16 +142,16 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
 void buildSettings(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   MenuManager* mm = &m;
   m.settingPanel = &UiBuilder::panel(canvas, "settingPanel", "dim", kDim, false);
-  SceneObject& w = UiBuilder::window(*m.settingPanel, "Window", {900, 620});
-  UiBuilder::label(w, "Title", "Settings", kTop, {0, -40}, {700, 100}, kGold);
+  SceneObject& w = UiBuilder::window(*m.settingPanel, "Window", {0, 0}, {900, 640});
+  UiBuilder::label(w, "Title", "Settings", kTop, {0, -40}, {700, 100}, kHeading);
   m.soundSP = {"SoundOff", "SoundOn"};
   m.MusicSp = {"MusicOff", "MusicOn"};
-  m.soundBtn = &ui.button(w, "Sound", "", kCenter, {-160, 70}, {140, 140}, [mm] { mm->SoundONOff(); }, "SoundOn")
+  m.soundBtn = &ui.button(w, "Sound", "", kCenter, {-160, 75}, {150, 150}, [mm] { mm->SoundONOff(); }, "SoundOn")
                     .object();
-  UiBuilder::label(w, "SoundLabel", "Sound", kCenter, {110, 70}, {300, 100});
-  m.soundBtn2 = &ui.button(w, "Music", "", kCenter, {-160, -90}, {140, 140}, [mm] { mm->musicONOFF(); }, "MusicOn")
+  UiBuilder::label(w, "SoundLabel", "Sound", kCenter, {110, 75}, {300, 100}, kBody.sized(52).aligned(TextAlign::Left));
+  m.soundBtn2 = &ui.button(w, "Music", "", kCenter, {-160, -95}, {150, 150}, [mm] { mm->musicONOFF(); }, "MusicOn")
                      .object();
-  UiBuilder::label(w, "MusicLabel", "Music", kCenter, {110, -90}, {300, 100});
+  UiBuilder::label(w, "MusicLabel", "Music", kCenter, {110, -95}, {300, 100}, kBody.sized(52).aligned(TextAlign::Left));
   ui.button(w, "Close", "Close", kBottom, {0, 40}, {320, 100}, [mm] {
     mm->BackFunc();
     mm->settingOff();
@@ -223,8 +161,9 @@ void buildSettings(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
 void buildQuit(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   MenuManager* mm = &m;
   m.quitPanel = &UiBuilder::panel(canvas, "quitPanel", "dim", kDim, false);
-  SceneObject& w = UiBuilder::window(*m.quitPanel, "Window", {900, 460});
-  UiBuilder::label(w, "Question", "Leave the stables and quit Gallop?", kTop, {0, -60}, {800, 160});
+  SceneObject& w = UiBuilder::window(*m.quitPanel, "Window", {0, 0}, {900, 460});
+  UiBuilder::label(w, "Question", "Leave the stables and quit Gallop?", kTop, {0, -60}, {800, 160},
+                   kBody.sized(56));
   ui.button(w, "Yes", "Yes", kBottom, {-200, 50}, {300, 110}, [mm] { mm->MenuFunc("Yes"); });
   ui.button(w, "No", "No", kBottom, {200, 50}, {300, 110}, [mm] { mm->BackFunc(); });
 }
@@ -235,41 +174,43 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
   MenuManager* mm = &m;
   m.geragePanel = &UiBuilder::panel(canvas, "geragePanel", "garage_overlay", kNone, false);
   SceneObject& p = *m.geragePanel;
-  UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -50}, {640, 110}, kGold);
-  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); });
-  ui.button(p, "Prev", "<", kMiddleLeft, {60, 60}, {140, 180}, [mm] { mm->MenuFunc("Prev"); }, "arrow_left");
-  ui.button(p, "Next", ">", kMiddleRight, {-60, 60}, {140, 180}, [mm] { mm->MenuFunc("Next"); }, "arrow_right");
+  UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -45}, {700, 110}, kHeading);
+  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); }, "button",
+            kButton.sized(42));
+  ui.iconButton(p, "Prev", "icon_left", kMiddleLeft, {60, 60}, {160, 160}, [mm] { mm->MenuFunc("Prev"); },
+                "arrow_left");
+  ui.iconButton(p, "Next", "icon_right", kMiddleRight, {-60, 60}, {160, 160}, [mm] { mm->MenuFunc("Next"); },
+                "arrow_right");
 
   for (std::size_t i = 0; i < horses.size(); ++i) {
     const std::string n = std::to_string(i);
-    SceneObject& card = UiBuilder::widget(p, "HorseDetails" + n, kBottom, {0, 190}, {900, 280});
+    SceneObject& card = UiBuilder::widget(p, "HorseDetails" + n, kBottom, {0, 190}, {900, 290});
     card.add<Image>().sprite = "card_frame";
-    UiBuilder::label(card, "Name", horses[i].name, kTop, {0, -20}, {800, 80}, kGold);
-    UiBuilder::label(card, "Line", horses[i].line, kCenter, {0, -10}, {820, 80});
+    UiBuilder::label(card, "Name", horses[i].name, kTop, {0, -18}, {800, 80}, kHeading.sized(60));
+    UiBuilder::label(card, "Line", horses[i].line, kCenter, {0, -5}, {820, 90}, kBody.sized(38));
     // The price sits on the card, so only the shown horse's price is up.
     Text& price = UiBuilder::label(card, "HorsePrice" + n,
-                                   i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {0, 20},
-                                   {300, 60}, kGold);
-    UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-70, 0}, {56, 56});
+                                   i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {30, 20},
+                                   {200, 64}, kValue.sized(52).aligned(TextAlign::Left));
+    UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-66, 0}, {56, 56});
     card.setActive(false);
     m.horseDetails.push_back(&card);
     m.horsePrices.push_back(&price.object());
     m.horseMat.push_back(horses[i].skin);
   }
 
-  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("Buy"); }).object();
+  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("Buy"); }, "video_button")
+                  .object();
   m.buyBtn->setActive(false);  // the first horse shows first, and it is always owned
   m.selectBtn =
       &ui.button(p, "SelectHorse", "Select", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("SelectHorse"); })
            .object();
 
   // Drawn last in the garage so it shows over the card; it takes no taps.
-  SceneObject& notice = UiBuilder::widget(p, "NotEnoughCoins", kCenter, {0, 120}, {820, 160});
-  Image& bg = notice.add<Image>();
-  bg.sprite = "notice";
-  bg.color = kWindow;
+  SceneObject& notice = UiBuilder::widget(p, "NotEnoughCoins", kCenter, {0, 120}, {860, 170});
+  notice.add<Image>().sprite = "notice";
   UiBuilder::label(notice, "Text", "Not enough coins! Win races or watch a video for +500.", kCenter, {0, 0},
-                   {780, 140});
+                   {800, 140}, kBody.sized(46));
   notice.setActive(false);
   m.necc = &notice;
 }
@@ -280,8 +221,9 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   MenuManager* mm = &m;
   m.levelPanel = &UiBuilder::panel(canvas, "levelPanel", "level_background", kDim, false);
   SceneObject& p = *m.levelPanel;
-  UiBuilder::label(p, "Title", "Select a level", kTop, {0, -50}, {640, 110}, kGold);
-  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); });
+  UiBuilder::label(p, "Title", "Select a level", kTop, {0, -45}, {700, 110}, kHeading);
+  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); }, "button",
+            kButton.sized(42));
 
   SceneObject& view = UiBuilder::widget(p, "LevelScroll", kCenter, {0, -50}, {1420, 780});
   view.add<Image>().sprite = "scroll_view";
@@ -297,7 +239,7 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
                           {210, 150}, [mm, level] { mm->Level_No(level); }, "level_button");
     b.interactable = false;  // LevelsUnlock opens the levels up to the player's progress
     SceneObject& o = b.object();
-    UiBuilder::label(o, "Number", std::to_string(level), kCenter, {0, 0}, {200, 140});
+    UiBuilder::label(o, "Number", std::to_string(level), kCenter, {0, 4}, {200, 140}, kHeading.sized(76).with(kInk));
     UiBuilder::image(o, "Lock", "lock", kCenter, {0, 0}, {90, 90});
     UiBuilder::image(o, "Marker", "marker", kBottom, {0, -10}, {180, 24}).object().setActive(false);
   }
@@ -311,8 +253,8 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
   MenuManager* mm = &m;
   m.leveldetails = &UiBuilder::panel(canvas, "leveldetails", "dim", kDim, false);
   LevelDetails& details = m.leveldetails->add<LevelDetails>();
-  SceneObject& w = UiBuilder::window(*m.leveldetails, "Window", {1000, 820});
-  UiBuilder::label(w, "Title", "Race details", kTop, {0, -30}, {800, 100}, kGold);
+  SceneObject& w = UiBuilder::window(*m.leveldetails, "Window", {0, 0}, {1000, 840});
+  UiBuilder::label(w, "Title", "Race details", kTop, {0, -30}, {800, 100}, kHeading);
   struct Row {
     const char* caption;
     Text** field;
@@ -324,20 +266,23 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
                       {"Laps", &details.laps}};
   float y = 220.0F;
   for (const Row& row : rows) {
-    UiBuilder::label(w, std::string(row.caption) + "Caption", row.caption, kCenter, {-170, y}, {420, 90});
-    *row.field = &UiBuilder::label(w, row.caption, "-", kCenter, {230, y}, {240, 90}, kGold);
+    UiBuilder::label(w, std::string(row.caption) + "Caption", row.caption, kCenter, {-170, y}, {420, 90},
+                     kBody.sized(50).aligned(TextAlign::Right));
+    *row.field = &UiBuilder::label(w, row.caption, "-", kCenter, {230, y}, {240, 90},
+                                   kValue.sized(56).aligned(TextAlign::Left));
     y -= 100.0F;
   }
-  start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, [mm] { mm->levelstart(); });
+  start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, [mm] { mm->levelstart(); }, "video_button");
   ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, [mm] { mm->BackFunc(); });
   return details;
 }
 
 void buildLoading(SceneObject& canvas, MenuManager& m) {
-  m.loadingPanel = &UiBuilder::panel(canvas, "loadingPanel", "loading_background", Color::fromHex("#1d140e"), false);
-  UiBuilder::label(*m.loadingPanel, "Text", "Loading...", kCenter, {0, 40}, {900, 140}, kGold);
+  m.loadingPanel = &UiBuilder::panel(canvas, "loadingPanel", "loading_background", Color::fromHex("#3a2718"), false);
+  UiBuilder::image(*m.loadingPanel, "Horseshoe", "horseshoe", kCenter, {0, 200}, {160, 160}, kGold);
+  UiBuilder::label(*m.loadingPanel, "Text", "Loading...", kCenter, {0, 40}, {900, 140}, kTitle.sized(110));
   UiBuilder::label(*m.loadingPanel, "Tip", "Clear your hurdles and finish within the target rank.", kCenter,
-                   {0, -100}, {1400, 80});
+                   {0, -100}, {1400, 80}, kBody);
 }
 
 // The coins and the rewarded-video button stay up over the menu, garage and level list, so the
@@ -345,9 +290,12 @@ void buildLoading(SceneObject& canvas, MenuManager& m) {
 void buildCoinBar(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   MenuManager* mm = &m;
   SceneObject& bar = UiBuilder::widget(canvas, "CoinBar", kTopRight, {-40, -40}, {600, 100});
-  UiBuilder::image(bar, "Coin", "coin", kMiddleLeft, {10, 0}, {80, 80});
-  m.cointext = &UiBuilder::label(bar, "Coins", "0", kMiddleLeft, {100, 0}, {260, 90}, kGold);
-  ui.button(bar, "Reward", "+500", kMiddleRight, {0, 0}, {220, 100}, [mm] { mm->Reward(); }, "video_button");
+  UiBuilder::image(bar, "Back", "progress", kMiddleLeft, {30, 0}, {360, 76});
+  UiBuilder::image(bar, "Coin", "coin", kMiddleLeft, {0, 0}, {96, 96});
+  m.cointext = &UiBuilder::label(bar, "Coins", "0", kMiddleLeft, {110, 0}, {250, 90},
+                                 kValue.sized(56).aligned(TextAlign::Left));
+  ui.button(bar, "Reward", "+500", kMiddleRight, {0, 0}, {220, 100}, [mm] { mm->Reward(); }, "video_button",
+            kButton.sized(46));
 }
 
 }  // namespace

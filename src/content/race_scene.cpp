@@ -22,6 +22,7 @@
 #include "platform/render.h"
 #include "platform/star_rating.h"
 #include "platform/ui.h"
+#include "content/ui_builder.h"
 #include "content/ui_style.h"
 #include "platform/world.h"
 #include "race/fades.h"
@@ -78,127 +79,49 @@ const SceneryAssets& sceneryAssets() {
   return assets;
 }
 
-// ---- interface building -------------------------------------------------------------------
+// ---- interface building ----------------------------------------------------------------
 
-SceneObject& hidden(SceneObject& o) {
-  o.setActive(false);
-  return o;
-}
+using namespace text_style;
 
-SceneObject& widget(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-  SceneObject& o = parent.createChild(std::move(name));
-  o.add<RectLayout>().place(anchor, position, size);
-  return o;
-}
+SceneObject& hidden(SceneObject& o) { return UiBuilder::hidden(o); }
 
-// A group that spans its parent, so its children are laid out as if on the parent.
-SceneObject& group(SceneObject& parent, std::string name) {
-  SceneObject& o = parent.createChild(std::move(name));
-  o.add<RectLayout>().stretch();
-  return o;
-}
-
-Text& label(SceneObject& parent, std::string name, std::string text, Vec2 anchor, Vec2 position, Vec2 size,
-            Color color = kInk) {
-  Text& t = widget(parent, std::move(name), anchor, position, size).add<Text>();
-  t.text = std::move(text);
-  t.color = color;
-  return t;
-}
-
-Image& image(SceneObject& parent, std::string name, std::string sprite, Vec2 anchor, Vec2 position, Vec2 size,
-             Color color = Color::white()) {
-  Image& img = widget(parent, std::move(name), anchor, position, size).add<Image>();
-  img.sprite = std::move(sprite);
-  img.color = color;
-  return img;
-}
-
-// A full-screen panel, hidden; its background takes the taps that miss its widgets, so
-// nothing under it can be pressed.
+// A full-screen dimmed panel, hidden; its background takes the taps that miss its widgets.
 SceneObject& panel(SceneObject& parent, std::string name) {
-  SceneObject& o = group(parent, std::move(name));
-  Image& back = o.add<Image>();
-  back.sprite = "panel";
-  back.color = kDim;
-  back.blocksPointer = true;
-  return hidden(o);
+  return UiBuilder::panel(parent, std::move(name), "panel", kDim, false);
 }
-
-// A framed box; it does not take taps itself.
-SceneObject& window(SceneObject& parent, std::string name, Vec2 position, Vec2 size) {
-  SceneObject& o = widget(parent, std::move(name), kCenter, position, size);
-  Image& img = o.add<Image>();
-  img.sprite = "window";
-  img.color = kWindow;
-  return o;
-}
-
-void caption(SceneObject& o, const std::string& text) {
-  SceneObject& c = o.createChild("Label");
-  c.add<RectLayout>().stretch();
-  Text& t = c.add<Text>();
-  t.text = text;
-  t.color = kInk;
-}
-
-class Controls {
- public:
-  explicit Controls(AudioSource* click) : click_(click) {}
-
-  // A button with its caption as child 0; every press also plays the click.
-  Button& button(SceneObject& parent, std::string name, const std::string& text, Vec2 anchor, Vec2 position,
-                 Vec2 size, std::function<void()> action) const {
-    SceneObject& o = widget(parent, std::move(name), anchor, position, size);
-    o.add<Image>().sprite = "button";
-    Button& b = o.add<Button>();
-    b.onClick = [click = click_, action = std::move(action)] {
-      if (click) click->play();
-      action();
-    };
-    caption(o, text);
-    return b;
-  }
-
-  // An on-screen control that holds an input while a finger is on it.
-  static HoldControl& hold(SceneObject& parent, std::string name, const std::string& text, Vec2 anchor,
-                           Vec2 position, Vec2 size, std::string input, float axisValue = 0.0F) {
-    SceneObject& o = widget(parent, std::move(name), anchor, position, size);
-    o.add<Image>().sprite = "roundbutton";
-    HoldControl& h = o.add<HoldControl>();
-    h.inputName = std::move(input);
-    h.axisValue = axisValue;
-    caption(o, text);
-    return h;
-  }
-
- private:
-  AudioSource* click_;
-};
 
 // Six rows of place, name and time, names and times reading "--:--.-" until the race fills them.
 void resultsTable(SceneObject& box, std::vector<Text*>& names, std::vector<Text*>& times) {
-  label(box, "PlaceHeader", "Place", kTop, {-360, -190}, {140, 44}, kGold);
-  label(box, "NameHeader", "Rider", kTop, {-60, -190}, {360, 44}, kGold);
-  label(box, "TimeHeader", "Time", kTop, {300, -190}, {220, 44}, kGold);
+  SceneObject& table = UiBuilder::widget(box, "Table", kTop, {0, -330}, {900, 420});
+  table.add<Image>().sprite = "scroll_view";
+  const TextStyle header = kSmall.with(kGold);
+  UiBuilder::label(table, "PlaceHeader", "Place", kTop, {-330, -16}, {160, 44}, header);
+  UiBuilder::label(table, "NameHeader", "Rider", kTop, {-40, -16}, {380, 44}, header.aligned(TextAlign::Left));
+  UiBuilder::label(table, "TimeHeader", "Time", kTop, {300, -16}, {220, 44}, header.aligned(TextAlign::Right));
   static constexpr std::array<const char*, kResultRows> kPlaces = {"1st", "2nd", "3rd", "4th", "5th", "6th"};
   const std::string placeholder(GController::kPlaceholder);
+  const TextStyle row = kBody.sized(40);
   for (int i = 0; i < kResultRows; ++i) {
-    const float y = -250.0F - 58.0F * static_cast<float>(i);
-    const std::string row = std::to_string(i + 1);
-    label(box, "Place" + row, kPlaces[static_cast<std::size_t>(i)], kTop, {-360, y}, {140, 50});
-    names.push_back(&label(box, "Name" + row, placeholder, kTop, {-60, y}, {360, 50}));
-    times.push_back(&label(box, "Time" + row, placeholder, kTop, {300, y}, {220, 50}));
+    const float y = -70.0F - 57.0F * static_cast<float>(i);
+    const std::string n = std::to_string(i + 1);
+    UiBuilder::label(table, "Place" + n, kPlaces[static_cast<std::size_t>(i)], kTop, {-330, y}, {160, 52},
+                     row.with(i == 0 ? kGold : kInk).sized(42));
+    names.push_back(&UiBuilder::label(table, "Name" + n, placeholder, kTop, {-40, y}, {380, 52},
+                                      row.aligned(TextAlign::Left)));
+    times.push_back(&UiBuilder::label(table, "Time" + n, placeholder, kTop, {300, y}, {220, 52},
+                                      row.aligned(TextAlign::Right)));
   }
 }
 
 // A tutorial prompt: a box above the track that leaves the HUD's controls free to press.
-SceneObject& prompt(SceneObject& parent, const Controls& ui, std::string name, const std::string& title,
-                    const std::string& body, const std::string& close, std::function<void()> onClose) {
-  SceneObject& box = hidden(window(parent, std::move(name), {0, 170}, {980, 380}));
-  label(box, "Title", title, kTop, {0, -30}, {900, 70}, kGold);
-  label(box, "Text", body, kTop, {0, -110}, {900, 150});
-  ui.button(box, "Close", close, kBottom, {0, 30}, {300, 90}, std::move(onClose));
+SceneObject& prompt(SceneObject& parent, const UiBuilder& ui, std::string name, const std::string& icon,
+                    const std::string& title, const std::string& body, const std::string& close,
+                    std::function<void()> onClose) {
+  SceneObject& box = hidden(UiBuilder::window(parent, std::move(name), {0, 10}, {1000, 420}));
+  UiBuilder::image(box, "Icon", icon, kTopLeft, {40, -30}, {110, 110}, kGold);
+  UiBuilder::label(box, "Title", title, kTop, {0, -36}, {700, 90}, kHeading.sized(64));
+  UiBuilder::label(box, "Text", body, kTop, {0, -130}, {900, 160}, kBody.sized(42));
+  ui.button(box, "Close", close, kBottom, {0, 30}, {320, 100}, std::move(onClose), "video_button");
   return box;
 }
 
@@ -303,7 +226,7 @@ void buildRaceScene(World& w, const GameContent& content) {
   gc.gameplaymusic = &music;
   gc.appleBoost = &source("AppleBoost", pickupChimeClip());
   gc.hurdleSound = &source("HurdleSound", hurdleKnockClip());
-  const Controls ui(&source("Click", clickClip()));
+  const UiBuilder ui(&source("Click", clickClip()));
 
   // ---- levels: child k is level k + 1; only the chosen one is shown at the start ----
   SceneObject& levels = w.createObject("Levels");
@@ -343,62 +266,74 @@ void buildRaceScene(World& w, const GameContent& content) {
   canvas.add<UiCanvas>().sortingOrder = kHudOrder;
   canvas.add<RectLayout>().stretch();
 
-  SceneObject& hud = group(canvas, "HUD");
+  SceneObject& hud = UiBuilder::group(canvas, "HUD");
   gc.hud = &hud;
 
-  // Top left: hurdles against the target, the target rank, stamina and health.
-  image(hud, "HurdleIcon", "hurdle", kTopLeft, {40, -40}, {64, 64});
-  label(hud, "HurdlesCaption", "Hurdles", kTopLeft, {116, -40}, {170, 64});
-  gc.hurdlesText = &label(hud, "HurdlesCount", "00/" + twoDigits(MenuManager::barriers), kTopLeft, {290, -40},
-                          {170, 64}, kGold);
-  label(hud, "RankCaption", "Target rank", kTopLeft, {40, -116}, {250, 56});
-  gc.rank = &label(hud, "RankValue", std::to_string(MenuManager::rank), kTopLeft, {290, -116}, {90, 56}, kGold);
-  label(hud, "StaminaCaption", "Stamina", kTopLeft, {40, -186}, {170, 40});
-  image(hud, "StaminaBack", "bar", kTopLeft, {216, -186}, {320, 40}, kDim);
-  Image& stamina = image(hud, "StaminaBar", "barfill", kTopLeft, {216, -186}, {320, 40}, kStaminaColor);
-  label(hud, "HealthCaption", "Health", kTopLeft, {40, -240}, {170, 40});
-  image(hud, "HealthBack", "bar", kTopLeft, {216, -240}, {320, 40}, kDim);
-  Image& health = image(hud, "HealthBar", "barfill", kTopLeft, {216, -240}, {320, 40}, kHealthColor);
+  // Top left, on one card: hurdles against the target, the target rank, stamina and health.
+  SceneObject& card = UiBuilder::widget(hud, "StatusCard", kTopLeft, {24, -24}, {570, 300});
+  card.add<Image>().sprite = "card_frame";
+  const TextStyle caption = kSmall.sized(38).aligned(TextAlign::Left);
+  const TextStyle value = kValue.sized(54).aligned(TextAlign::Left);
+  UiBuilder::image(card, "HurdleIcon", "hurdle", kTopLeft, {22, -22}, {76, 76});
+  UiBuilder::label(card, "HurdlesCaption", "Hurdles", kTopLeft, {112, -28}, {200, 64}, caption);
+  gc.hurdlesText = &UiBuilder::label(card, "HurdlesCount", "00/" + twoDigits(MenuManager::barriers), kTopLeft,
+                                     {330, -28}, {210, 64}, value);
+  UiBuilder::label(card, "RankCaption", "Target rank", kTopLeft, {30, -106}, {290, 56}, caption);
+  gc.rank = &UiBuilder::label(card, "RankValue", std::to_string(MenuManager::rank), kTopLeft, {330, -106},
+                              {120, 56}, value);
+  UiBuilder::image(card, "StaminaIcon", "icon_stamina", kTopLeft, {26, -176}, {52, 52}, kStaminaColor);
+  UiBuilder::label(card, "StaminaCaption", "Stamina", kTopLeft, {88, -178}, {170, 48}, caption.sized(32));
+  UiBuilder::image(card, "StaminaBack", "bar", kTopLeft, {260, -182}, {280, 40}, kDim);
+  Image& stamina = UiBuilder::image(card, "StaminaBar", "barfill", kTopLeft, {260, -182}, {280, 40}, kStaminaColor);
+  stamina.fillMethod = FillMethod::Horizontal;
+  UiBuilder::image(card, "HealthIcon", "icon_health", kTopLeft, {26, -236}, {52, 52}, kHealthColor);
+  UiBuilder::label(card, "HealthCaption", "Health", kTopLeft, {88, -238}, {170, 48}, caption.sized(32));
+  UiBuilder::image(card, "HealthBack", "bar", kTopLeft, {260, -242}, {280, 40}, kDim);
+  Image& health = UiBuilder::image(card, "HealthBar", "barfill", kTopLeft, {260, -242}, {280, 40}, kHealthColor);
+  health.fillMethod = FillMethod::Horizontal;
 
-  // Top centre: the progress bar and, on lap levels, the lap display.
-  label(hud, "ProgressStart", "Start", kTop, {-500, -40}, {150, 40});
-  SceneObject& progressObject = widget(hud, "ProgressBar", kTop, {0, -44}, {800, 32});
+  // Top centre: the progress bar, its ends named under it, and on lap levels the lap display.
+  SceneObject& progressObject = UiBuilder::widget(hud, "ProgressBar", kTop, {0, -40}, {680, 36});
   progressObject.add<Image>().sprite = "progress";
   Slider& progressBar = progressObject.add<Slider>();
-  label(hud, "ProgressFinish", "Finish", kTop, {500, -40}, {150, 40});
-  SceneObject& laps = hidden(widget(hud, "Laps", kTop, {0, -96}, {320, 60}));
+  UiBuilder::label(hud, "ProgressStart", "Start", kTop, {-290, -84}, {150, 40}, kSmall.sized(30));
+  UiBuilder::label(hud, "ProgressFinish", "Finish", kTop, {290, -84}, {150, 40}, kSmall.sized(30));
+  SceneObject& laps = hidden(UiBuilder::widget(hud, "Laps", kTop, {0, -130}, {320, 64}));
+  laps.add<Image>().sprite = "card_frame";
   gc.lapsObject = &laps;
-  label(laps, "LapCaption", "Lap", {0.0F, 0.5F}, {0, 0}, {110, 60});
-  gc.CurentLap = &label(laps, "CurrentLap", "1", {0.0F, 0.5F}, {120, 0}, {70, 60}, kGold);
-  label(laps, "LapOf", "/", {0.0F, 0.5F}, {190, 0}, {40, 60});
-  gc.totalLaps = &label(laps, "TotalLaps", std::to_string(chosen ? chosen->laps : 1), {0.0F, 0.5F}, {230, 0},
-                        {70, 60}, kGold);
+  const Vec2 left{0.0F, 0.5F};
+  UiBuilder::label(laps, "LapCaption", "Lap", left, {20, 0}, {110, 56}, caption);
+  gc.CurentLap = &UiBuilder::label(laps, "CurrentLap", "1", left, {140, 0}, {60, 56}, value.aligned(TextAlign::Center));
+  UiBuilder::label(laps, "LapOf", "/", left, {200, 0}, {30, 56}, caption.aligned(TextAlign::Center));
+  gc.totalLaps = &UiBuilder::label(laps, "TotalLaps", std::to_string(chosen ? chosen->laps : 1), left, {230, 0},
+                                   {60, 56}, value.aligned(TextAlign::Center));
 
   // Top right: settings and pause.
-  ui.button(hud, "SettingsButton", "Settings", kTopRight, {-190, -40}, {150, 110}, [&gc] { gc.settingsOn(); });
-  ui.button(hud, "PauseButton", "Pause", kTopRight, {-30, -40}, {150, 110}, [&gc] { gc.Button_String("Pause"); });
+  ui.iconButton(hud, "SettingsButton", "icon_settings", kTopRight, {-180, -30}, {130, 130}, [&gc] { gc.settingsOn(); });
+  ui.iconButton(hud, "PauseButton", "icon_pause", kTopRight, {-30, -30}, {130, 130}, [&gc] { gc.Button_String("Pause"); });
 
   // Bottom: steering on the left, sprint and jump on the right.
-  SceneObject& steering = group(hud, "SteeringButtons");
+  SceneObject& steering = UiBuilder::group(hud, "SteeringButtons");
   gc.Buttons = &steering;
-  Controls::hold(steering, "Left", "Left", kBottomLeft, {50, 50}, {220, 220}, "Horizontal1", -1.0F);
-  Controls::hold(steering, "Right", "Right", kBottomLeft, {300, 50}, {220, 220}, "Horizontal1", 1.0F);
-  Controls::hold(hud, "SprintButton", "Sprint", kBottomRight, {-310, 50}, {220, 220}, "LeftShift");
-  gc.jumpbtn = &Controls::hold(hud, "JumpButton", "Jump", kBottomRight, {-50, 50}, {240, 240}, "Jump").object();
+  UiBuilder::hold(steering, "Left", "Left", "icon_left", kBottomLeft, {40, 40}, {230, 230}, "Horizontal1", -1.0F);
+  UiBuilder::hold(steering, "Right", "Right", "icon_right", kBottomLeft, {300, 40}, {230, 230}, "Horizontal1", 1.0F);
+  UiBuilder::hold(hud, "SprintButton", "Sprint", "icon_sprint", kBottomRight, {-330, 40}, {230, 230}, "LeftShift");
+  gc.jumpbtn =
+      &UiBuilder::hold(hud, "JumpButton", "Jump", "icon_jump", kBottomRight, {-40, 40}, {260, 260}, "Jump").object();
 
   // A cleared tutorial hurdle pops up a point.
-  gc.TutPlus1 = &hidden(label(canvas, "TutPlus1", "+1", kCenter, {0, 220}, {200, 120}, kGold).object());
+  gc.TutPlus1 = &hidden(UiBuilder::label(canvas, "TutPlus1", "+1", kCenter, {0, 220}, {240, 150}, kTitle).object());
 
   // ---- tutorial prompts ----
-  gc.tut1 = &prompt(canvas, ui, "Tutorial1", "Sprint",
+  gc.tut1 = &prompt(canvas, ui, "Tutorial1", "icon_stamina", "Sprint",
                     "Your horse gallops by itself. Hold Sprint to go faster while your stamina lasts; "
                     "apples on the track fill it up again.",
                     "Got it", [&gc] { gc.tutOneClose(); });
-  gc.tut2 = &prompt(canvas, ui, "Tutorial2", "Jump",
+  gc.tut2 = &prompt(canvas, ui, "Tutorial2", "hurdle", "Jump",
                     "A hurdle is coming up. Tap Jump just before it to clear it: every hurdle you clear "
                     "counts towards the level's target.",
                     "Got it", [&gc] { gc.tuttwoClose(); });
-  gc.tut3 = &prompt(canvas, ui, "Tutorial3", "Steering",
+  gc.tut3 = &prompt(canvas, ui, "Tutorial3", "icon_tilt", "Steering",
                     "Steer with the Left and Right buttons, or tilt your phone. Open Settings to choose "
                     "how you steer.",
                     "Settings", [&gc] { gc.settingsOn(); });
@@ -407,23 +342,25 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& pause = panel(canvas, "PausePanel");
   gc.pausePanel = &pause;
   {
-    SceneObject& box = window(pause, "Window", {0, 0}, {760, 620});
-    label(box, "Title", "Paused", kTop, {0, -40}, {700, 90}, kGold);
-    ui.button(box, "Resume", "Resume", kTop, {0, -170}, {420, 110}, [&gc] { gc.Button_String("Resume"); });
-    ui.button(box, "Restart", "Restart", kTop, {0, -300}, {420, 110}, [&gc] { gc.Button_String("Restart"); });
-    ui.button(box, "Home", "Home", kTop, {0, -430}, {420, 110}, [&gc] { gc.Button_String("Home"); });
+    SceneObject& box = UiBuilder::window(pause, "Window", {0, 0}, {760, 640});
+    UiBuilder::label(box, "Title", "Paused", kTop, {0, -40}, {700, 100}, kHeading);
+    ui.button(box, "Resume", "Resume", kTop, {0, -180}, {440, 120}, [&gc] { gc.Button_String("Resume"); },
+              "video_button");
+    ui.button(box, "Restart", "Restart", kTop, {0, -320}, {440, 120}, [&gc] { gc.Button_String("Restart"); });
+    ui.button(box, "Home", "Home", kTop, {0, -460}, {440, 120}, [&gc] { gc.Button_String("Home"); });
   }
 
   // ---- settings: how to steer ----
   SceneObject& settings = panel(canvas, "SettingPanel");
   gc.SettingPanel = &settings;
   {
-    SceneObject& box = window(settings, "Window", {0, 0}, {900, 620});
-    label(box, "Title", "Settings", kTop, {0, -40}, {800, 90}, kGold);
-    label(box, "SteeringCaption", "Steering", kTop, {0, -150}, {800, 60});
+    SceneObject& box = UiBuilder::window(settings, "Window", {0, 0}, {900, 620});
+    UiBuilder::label(box, "Title", "Settings", kTop, {0, -40}, {800, 100}, kHeading);
+    UiBuilder::label(box, "SteeringCaption", "Steering", kTop, {0, -150}, {800, 60}, kBody);
     // The marker sits behind the choice it marks.
-    gc.btnhigh = &image(box, "ButtonsChosen", "highlight", kTop, {-190, -240}, {340, 130}, kGold).object();
-    gc.tilthigh = &hidden(image(box, "TiltChosen", "highlight", kTop, {190, -240}, {340, 130}, kGold).object());
+    gc.btnhigh = &UiBuilder::image(box, "ButtonsChosen", "highlight", kTop, {-190, -236}, {344, 138}, kGold).object();
+    gc.tilthigh =
+        &hidden(UiBuilder::image(box, "TiltChosen", "highlight", kTop, {190, -236}, {344, 138}, kGold).object());
     ui.button(box, "SteerButtons", "Buttons", kTop, {-190, -250}, {300, 110}, [&gc] {
       if (HorseController* horse = playerHorseOf(gc)) {
         horse->TiltOff();
@@ -438,7 +375,7 @@ void buildRaceScene(World& w, const GameContent& content) {
         gc.TiltON();
       }
     });
-    ui.button(box, "Close", "Close", kBottom, {0, 40}, {300, 100}, [&gc] { gc.settingsOff(); });
+    ui.button(box, "Close", "Close", kBottom, {0, 40}, {300, 100}, [&gc] { gc.settingsOff(); }, "video_button");
   }
 
   // ---- results of a completed race ----
@@ -446,24 +383,34 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& complete = panel(canvas, "CompletePanel");
   gc.completePanel = &complete;
   {
-    SceneObject& box = window(complete, "Window", {0, 0}, {1100, 960});
-    label(box, "Title", "Level Complete!", kTop, {0, -20}, {1000, 90}, kGold);
-    label(box, "Level", levelTitle, kTop, {0, -100}, {600, 50});
+    SceneObject& box = UiBuilder::window(complete, "Window", {0, 0}, {1100, 960});
+    UiBuilder::label(box, "Title", "Level Complete!", kTop, {0, -20}, {1000, 96}, kHeading.sized(80));
+    UiBuilder::label(box, "Level", levelTitle, kTop, {0, -112}, {600, 50}, kBody.sized(40));
     resultsTable(box, gc.compitatorsName, gc.compitatorsTime);
-    label(box, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kBottom, {0, 150}, {500, 60}, kGold);
+    SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 140}, {420, 64});
+    UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {60, 60});
+    UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {76, 0},
+                     {340, 60}, kValue.sized(50).aligned(TextAlign::Left));
     ui.button(box, "Home", "Home", kBottom, {-340, 30}, {280, 100}, [&gc] { gc.Button_String("Home"); });
     ui.button(box, "Restart", "Restart", kBottom, {0, 30}, {280, 100}, [&gc] { gc.Button_String("Restart"); });
-    ui.button(box, "Next", "Next", kBottom, {340, 30}, {280, 100}, [&gc] { gc.Button_String("Next"); });
+    ui.button(box, "Next", "Next", kBottom, {340, 30}, {280, 100}, [&gc] { gc.Button_String("Next"); },
+              "video_button");
   }
 
   // ---- the rating request ----
   SceneObject& rateUs = panel(canvas, "RateUsPanel");
   gc.rateusPanel = &rateUs;
   {
-    SceneObject& box = window(rateUs, "Window", {0, 0}, {900, 560});
-    label(box, "Title", "Enjoying Gallop?", kTop, {0, -40}, {800, 90}, kGold);
-    label(box, "Text", "A rating on the store helps other riders find the game.", kTop, {0, -160}, {800, 120});
-    ui.button(box, "RateUs", "Rate Us", kBottom, {-200, 50}, {320, 110}, [&gc] { gc.Button_String("RateUs"); });
+    SceneObject& box = UiBuilder::window(rateUs, "Window", {0, 0}, {900, 600});
+    UiBuilder::label(box, "Title", "Enjoying Gallop?", kTop, {0, -40}, {800, 100}, kHeading);
+    for (int i = 0; i < 5; ++i) {
+      UiBuilder::image(box, "Star" + std::to_string(i + 1), "star", kTop, {-200.0F + 100.0F * static_cast<float>(i), -150},
+                       {90, 90}, kGold);
+    }
+    UiBuilder::label(box, "Text", "A rating on the store helps other riders find the game.", kTop, {0, -260},
+                     {800, 120}, kBody);
+    ui.button(box, "RateUs", "Rate Us", kBottom, {-200, 50}, {320, 110}, [&gc] { gc.Button_String("RateUs"); },
+              "video_button");
     ui.button(box, "RateUsClose", "Not Now", kBottom, {200, 50}, {320, 110},
               [&gc] { gc.Button_String("RateUsClose"); });
   }
@@ -472,23 +419,28 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& fail = panel(canvas, "FailPanel");
   gc.failPanel = &fail;
   {
-    SceneObject& box = window(fail, "Window", {0, 0}, {1100, 960});
-    label(box, "Title", "Level Failed", kTop, {0, -20}, {1000, 90}, kHealthColor);
-    gc.reason = &label(box, "Reason", "Target not achieved", kTop, {0, -100}, {1000, 60});
+    SceneObject& box = UiBuilder::window(fail, "Window", {0, 0}, {1100, 960});
+    UiBuilder::label(box, "Title", "Level Failed", kTop, {0, -20}, {1000, 96}, kHeading.sized(80).with(kHealthColor));
+    gc.reason = &UiBuilder::label(box, "Reason", "Target not achieved", kTop, {0, -112}, {1000, 60}, kBody);
     resultsTable(box, gc.oppFailName, gc.failTime);
-    label(box, "HurdlesCaption", "Hurdles cleared", kBottom, {-120, 150}, {400, 60});
-    gc.hurdlesTextFailpanel = &label(box, "HurdlesCount", "00/" + std::to_string(MenuManager::barriers), kBottom,
-                                     {180, 150}, {200, 60}, kGold);
+    UiBuilder::image(box, "HurdleIcon", "hurdle", kBottom, {-300, 140}, {64, 64});
+    UiBuilder::label(box, "HurdlesCaption", "Hurdles cleared", kBottom, {-60, 142}, {400, 60},
+                     kBody.aligned(TextAlign::Left));
+    gc.hurdlesTextFailpanel = &UiBuilder::label(box, "HurdlesCount", "00/" + std::to_string(MenuManager::barriers),
+                                                kBottom, {250, 142}, {200, 60}, value);
     ui.button(box, "Home", "Home", kBottom, {-180, 30}, {300, 100}, [&gc] { gc.Button_String("Home"); });
-    ui.button(box, "Restart", "Restart", kBottom, {180, 30}, {300, 100}, [&gc] { gc.Button_String("Restart"); });
+    ui.button(box, "Restart", "Restart", kBottom, {180, 30}, {300, 100}, [&gc] { gc.Button_String("Restart"); },
+              "video_button");
   }
 
   // ---- loading, while a restart is pending ----
-  SceneObject& loading = panel(canvas, "LoadingPanel");
+  SceneObject& loading = UiBuilder::panel(canvas, "LoadingPanel", "loading_background", Color::fromHex("#3a2718"), false);
   gc.loadingPanel = &loading;
-  loading.get<Image>()->color = Color::fromHex("#1d140e");
-  label(loading, "Text", "Loading...", kCenter, {0, -40}, {600, 80});
-  image(loading, "Spinner", "horseshoe", kCenter, {0, 100}, {120, 120}, kGold).object().add<rotationIcon>().speed = -180;
+  UiBuilder::label(loading, "Text", "Loading...", kCenter, {0, -40}, {900, 140}, kTitle.sized(110));
+  UiBuilder::image(loading, "Spinner", "horseshoe", kCenter, {0, 140}, {150, 150}, kGold)
+      .object()
+      .add<rotationIcon>()
+      .speed = -180;
 
   // ---- the star effect over the results ----
   SceneObject& fxcam = hidden(w.createObject("FxCam"));
@@ -499,10 +451,11 @@ void buildRaceScene(World& w, const GameContent& content) {
   stars.ea = 1;  // a one-star result reveals one
   stars.interval = 0.4;
   for (int i = 0; i < 3; ++i) {
-    const float x = 150.0F * static_cast<float>(i - 1);
-    const float y = i == 1 ? 360.0F : 330.0F;
-    stars.stars.push_back(&hidden(image(fxcam, "Star" + std::to_string(i + 1), "star", kCenter, {x, y}, {130, 130},
-                                        kGold)
+    const float x = 160.0F * static_cast<float>(i - 1);
+    const float y = i == 1 ? 245.0F : 228.0F;
+    const float size = i == 1 ? 140.0F : 120.0F;
+    stars.stars.push_back(&hidden(UiBuilder::image(fxcam, "Star" + std::to_string(i + 1), "star", kCenter, {x, y},
+                                                   {size, size}, kGold)
                                       .object()));
   }
   gc.myStarFxController = &stars;
@@ -552,7 +505,7 @@ void buildRaceScene(World& w, const GameContent& content) {
   fadeRoot.add<UiCanvas>().sortingOrder = kFadeOrder;
   fadeRoot.add<RectLayout>().stretch();
   fadeinout& fade = fadeRoot.add<fadeinout>();
-  SceneObject& fadeImageObject = group(fadeRoot, "FadeImage");
+  SceneObject& fadeImageObject = UiBuilder::group(fadeRoot, "FadeImage");
   Image& fadeImage = fadeImageObject.add<Image>();
   fadeImage.sprite = "fade";
   fadeImage.color = Color::fromHex("#000000");

@@ -1,6 +1,8 @@
 // The star-rating effect reveals its count of stars one after another when shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/star_rating.h"
 #include "platform/world.h"
 
@@ -46,6 +48,38 @@ TEST_F(StarRatingTest, RevealsTheCountOneByOneAtItsInterval) {
   EXPECT_TRUE(fx->stars[0]->activeSelf());
   EXPECT_TRUE(fx->stars[1]->activeSelf());
   EXPECT_FALSE(fx->stars[2]->activeSelf());
+}
+
+// Each star pops in: smaller than full size when it appears, a little past it on the way,
+// exactly full size once settled; a star still waiting its turn keeps its size.
+TEST_F(StarRatingTest, EachStarPopsInAndSettlesAtFullSize) {
+  fx->ea = 2;
+  view->setActive(true);
+  const auto scale = [&](int i) { return fx->stars[static_cast<std::size_t>(i)]->transform().localScale().x; };
+  float smallest = 10.0F, largest = 0.0F;
+  double t = 0.0;
+  while (t < 0.5 + fx->popSeconds) {
+    world.runFor(1.0 / 60.0);
+    t += 1.0 / 60.0;
+    if (fx->stars[0]->activeSelf()) {
+      smallest = std::min(smallest, scale(0));
+      largest = std::max(largest, scale(0));
+    }
+  }
+  EXPECT_LT(smallest, 0.8F);
+  EXPECT_GT(largest, 1.02F);
+  EXPECT_LT(largest, 1.2F);
+  EXPECT_FLOAT_EQ(scale(0), 1.0F);
+  world.runFor(1.05 - t);
+  EXPECT_TRUE(fx->stars[1]->activeSelf());
+  EXPECT_LT(scale(1), 1.0F) << "the second star is mid-pop";
+  world.runFor(1.0);
+  EXPECT_FLOAT_EQ(scale(1), 1.0F);
+  EXPECT_FLOAT_EQ(scale(2), 1.0F);
+  // Shown again, it starts over from full-size, hidden stars.
+  view->setActive(false);
+  view->setActive(true);
+  EXPECT_FLOAT_EQ(scale(0), 1.0F);
 }
 
 TEST_F(StarRatingTest, TakesTheCountSetRightAfterShowing) {
