@@ -31,9 +31,15 @@ void buildSplash(World& w) {
   splash.add<SplashScreen>();
   splash.add<UiCanvas>();
   splash.add<RectLayout>().stretch();
-  Image& back = splash.add<Image>();
-  back.sprite = "loading_background";
-  back.color = Color::fromHex("#5a3d26");
+  // The sky shows through; a meadow runs along the bottom.
+  splash.add<Image>().color = Color::clear();
+  SceneObject& meadow = UiBuilder::widget(splash, "Meadow", kBottom, {0, 0}, {kCanvasWidth, 0});
+  meadow.get<RectLayout>()->anchorMin = {0.0F, 0.0F};
+  meadow.get<RectLayout>()->anchorMax = {1.0F, 0.22F};
+  meadow.get<RectLayout>()->sizeDelta = {0.0F, 0.0F};
+  Image& grass = meadow.add<Image>();
+  grass.sprite = "backdrop_meadow";
+  grass.color = Color::fromHex("#5fae4a");
   UiBuilder::image(splash, "Horseshoe", "horseshoe", kCenter, {0, 230}, {200, 200}, kGold);
   UiBuilder::label(splash, "Title", "Gallop", kCenter, {0, 20}, {1000, 220}, kTitle.sized(190));
   UiBuilder::label(splash, "Subtitle", "Loading...", kCenter, {0, -160}, {800, 80}, kBody);

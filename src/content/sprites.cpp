@@ -328,7 +328,7 @@ std::vector<SpriteImage> makeSprites() {
     }
   }
   for (const char* name : {"panel", "dim", "fade"}) out.push_back(solid(name));
-  for (const char* name : {"menu_background", "garage_overlay", "level_background", "loading_background"}) {
+  for (const char* name : {"menu_background", "garage_overlay", "level_background", "loading_background", "backdrop_meadow"}) {
     out.push_back(backdrop(name));
   }
   {
