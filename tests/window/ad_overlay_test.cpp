@@ -166,6 +166,26 @@ class AdOverlayWindowTest : public ::testing::Test {
     }
     frames(1);
   }
+  void key(SDL_Keycode sym) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = SDL_GetWindowID(runner_->window());
+      e.key.keysym.sym = sym;
+      e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      SDL_PushEvent(&e);
+    }
+    frames(1);
+  }
+  void windowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(runner_->window());
+    e.window.event = event;
+    SDL_PushEvent(&e);
+    frames(1);
+  }
   void press(Control control, bool byFinger = false) {
     const AdOverlayLayout l = layout();
     const AdOverlayLayout::Target* t = l.find(control);
@@ -467,6 +487,54 @@ TEST(AdOverlayActions, BackClosesConfirmPressesAndArrowsMove) {
   EXPECT_FALSE(ads.network->showing());
   for (int i = 0; i < 5; ++i) world.step();
   EXPECT_EQ(world.store().getInt("gamecoins"), coins);
+}
+
+// The keyboard reaches the overlay through the window's key bindings: Enter answers the form
+// with its focused choice, Esc closes a full-screen ad, and neither reaches the game below.
+TEST_F(AdOverlayWindowTest, EnterAndEscWorkOnTheFormAndTheAds) {
+  ASSERT_TRUE(framesUntil([&] { return ads().consent->formShowing(); }));
+  key(SDLK_RIGHT);  // from Consent on to the policy link, and back
+  key(SDLK_LEFT);
+  key(SDLK_RETURN);
+  EXPECT_EQ(ads().consent->stats().answers, std::vector<ads::FormAnswer>{ads::FormAnswer::Consent});
+  ASSERT_EQ(script("until-scene menu 30\nframes 30\n"), 0);
+  waitForLoads();
+
+  AdsManager::Instance()->ShowAds();
+  frames(2);
+  ASSERT_TRUE(ads().network->showing());
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(ads().network->showing());
+  frames(3);
+  EXPECT_FALSE(world().appPaused());
+  EXPECT_EQ(world().activeSceneName(), "menu") << "Esc went on to the menu under the ad";
+}
+
+// Coming back to the window is the app returning to the foreground: the app-open ad shows
+// and waits for the player; the window losing and regaining focus meanwhile shows no second.
+TEST_F(AdOverlayWindowTest, AppOpenAdGreetsThePlayerComingBackToTheWindow) {
+  toTheMenu();
+  ASSERT_TRUE(framesUntil([&] { return AdsManager::Instance()->IsAdAvailable(); }));
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_TRUE(world().appPaused(AppPauseCause::Left));
+  EXPECT_FALSE(ads().network->showing());
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  frames(2);
+  ASSERT_EQ(ads().network->showing(), ads::SimFullScreenKind::AppOpen);
+  EXPECT_TRUE(world().appPaused(AppPauseCause::Covered));
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  frames(60);
+  EXPECT_EQ(ads().network->stats().shows, 1);
+  const Image ad = picture("app-open.png");
+  const AdOverlayLayout l = layout();
+  EXPECT_EQ(l.format, "App open");
+  EXPECT_GT(share(ad, toPixels(l.card), paper), 0.4);
+  press(Control::Close);
+  frames(3);
+  EXPECT_FALSE(ads().network->showing());
+  EXPECT_FALSE(world().appPaused());
+  EXPECT_EQ(ads().network->stats().shows, 1) << "closing the app-open ad brought another";
 }
 
 // The second network's full-screen placements are drawn and closed the same way; its

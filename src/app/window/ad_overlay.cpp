@@ -68,7 +68,7 @@ const char* formatName(ads::SimFullScreenKind kind) {
   switch (kind) {
     case ads::SimFullScreenKind::Interstitial: return "Interstitial";
     case ads::SimFullScreenKind::Rewarded: return "Rewarded video";
-    case ads::SimFullScreenKind::AppOpen: return "App open ad";
+    case ads::SimFullScreenKind::AppOpen: return "App open";
   }
   return "Interstitial";
 }
@@ -126,6 +126,7 @@ AdOverlayLayout layoutAdOverlay(const SimulatedAds& ads, Vec2 windowSize) {
       l.network = ads::SimulatedAdNetwork::kName;
       l.format = formatName(kind);
       l.rewarded = kind == ads::SimFullScreenKind::Rewarded;
+      l.appOpen = kind == ads::SimFullScreenKind::AppOpen;
       played = ads.network->showingSeconds();
       length = ads.network->settings().displaySeconds;
     } else {
@@ -388,9 +389,10 @@ void paintFullScreen(UiDraw& p, const AdOverlayLayout& l, std::optional<Control>
                 kAccent);
   p.paintText(l.format + " test ad", Rect{card.x + 40.0F, card.y + card.height * 0.2F, card.width - 80.0F, 80.0F},
               56.0F, TextAlign::Center, kInk, true);
-  const char* hint = l.rewarded ? (l.secondsLeft > 0 ? "Watch to the end to earn the reward."
-                                                     : "Reward earned. Close the ad to collect it.")
-                                : "This test ad stands for a real one. Close it to go back to the game.";
+  const char* hint = l.rewarded        ? (l.secondsLeft > 0 ? "Watch to the end to earn the reward."
+                                                            : "Reward earned. Close the ad to collect it.")
+                     : l.appOpen     ? "Welcome back. Close the ad to go on with the game."
+                                     : "This test ad stands for a real one. Close it to go back to the game.";
   p.paintText(hint, Rect{card.x + 40.0F, card.y + 40.0F, card.width - 80.0F, 90.0F}, 36.0F, TextAlign::Center, kMuted);
 
   const Rect& c = l.canvas;

@@ -52,6 +52,7 @@ struct AdOverlayLayout {
   std::string network;
   std::string format;
   bool rewarded = false;
+  bool appOpen = false;
   int secondsLeft = 0;    // rewarded: whole seconds until the reward is earned
   Rect card;              // the creative
   // Controls, topmost first: the cover's, or else the banners.

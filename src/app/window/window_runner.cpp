@@ -140,6 +140,7 @@ void WindowRunner::attach(GameSession& session, std::ostream& out) {
   session_ = &session;
   World& world = session.world();
   world.audio().setBackend(makeMixerAudioBackend(world.log()));
+  mixerAway_ = false;
   overlay_ = std::make_unique<AdOverlay>(session);
   driver_ = std::make_unique<FrameDriver>(session);
   executor_ = std::make_unique<ScriptExecutor>(*driver_, out, [this] { frame(); });
@@ -174,12 +175,7 @@ void WindowRunner::setBackground(bool background) {
   // when neither holds it away.
   world.setAppPaused(background, AppPauseCause::Left);
   pausedByUs_ = background;
-  if (background) {
-    setMixerBackground(world.audio().backend(), true);
-    devices_->releaseAll(world);
-  } else {
-    setMixerBackground(world.audio().backend(), false);
-  }
+  if (background) devices_->releaseAll(world);
 }
 
 void WindowRunner::handleWindowEvent(const SDL_WindowEvent& e) {
@@ -286,6 +282,12 @@ void WindowRunner::frame() {
   World& world = session_->world();
   devices_->beforeFrame(world);
   driver_->frame(delta);
+  // Nothing of the game is heard while the app is away, whatever sent it there: the window
+  // left, or a full-screen ad over it.
+  if (world.appPaused() != mixerAway_) {
+    mixerAway_ = world.appPaused();
+    setMixerBackground(world.audio().backend(), mixerAway_);
+  }
 
   const bool last = options_.frames > 0 && framesDrawn_ + 1 >= options_.frames;
   if (!minimized_ || last) {

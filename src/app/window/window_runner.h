@@ -102,6 +102,7 @@ class WindowRunner {
   bool minimized_ = false;
   bool background_ = false;
   bool pausedByUs_ = false;
+  bool mixerAway_ = false;  // the mixer was told the app is away
   bool fullscreen_ = false;
 
   // Pacing: the swap interval we asked for is not always honoured (Xvfb, offscreen), so
