@@ -60,6 +60,18 @@ TEST(RaceCommands, RestartFromThePauseMenuShowsAnInterstitialAndReloadsAfterThre
     EXPECT_EQ(c, 1);
   }
 
+  // The interstitial covers the app (1 s here): the 3 s wait counts only the game's own time,
+  // from the ad's close.
+  EXPECT_EQ(f.interstitialShows(), shows + 1);
+  f.frame();
+  ASSERT_TRUE(f.world().appPaused());
+  const double gameTime = f.world().time().time();
+  f.world().runFor(0.9, RaceFixture::kFrame);
+  EXPECT_DOUBLE_EQ(f.world().time().time(), gameTime);
+  EXPECT_EQ(f.world().loadCount(), loads);
+  for (int i = 0; i < 30 && f.world().appPaused(); ++i) f.frame();
+  ASSERT_FALSE(f.world().appPaused());
+
   f.runScaled(2.9);
   EXPECT_EQ(f.world().loadCount(), loads);
   EXPECT_TRUE(gc.loadingPanel->activeSelf());
