@@ -45,11 +45,11 @@ RiderProfile RiderProfile::skilled() {
   r.jumpSpread = 0.06F;
   r.jumpLate = 0.02F;
   r.jumpForget = 0.01F;
-  r.wobble = 0.8F;
+  r.wobble = 0.9F;
   r.steerNoise = 0.10F;
-  r.sprintFocus = 0.85F;
-  r.sprintLapse = 4.0F;
-  r.reserve = 0.20F;
+  r.sprintFocus = 0.80F;
+  r.sprintLapse = 5.0F;
+  r.reserve = 0.30F;
   r.finalDash = 100.0F;
   r.seeksPickups = true;
   return r;

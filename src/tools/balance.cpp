@@ -206,8 +206,11 @@ RaceOutcome playRace(const std::filesystem::path& dataDir, const RaceRequest& re
   int playerIndex = -1;
   for (double t = 0.0; t < kRaceLimit && playerIndex < 0; t += kFrame) {
     frame();
-    const HorseController* horse = world.findObjectOfType<HorseController>(false);
-    if (raceStart < 0.0 && horse && horse->object().live()) raceStart = world.time().time();
+    if (raceStart < 0.0) {
+      // The race clocks start when the horses are first shown.
+      const HorseController* horse = world.findObjectOfType<HorseController>(false);
+      if (horse && horse->object().live()) raceStart = world.time().time();
+    }
     for (Rival& r : rivals) {
       if (r.body && r.body->object().live()) r.progress.update(path, r.body->position());
     }
@@ -294,6 +297,55 @@ std::vector<BalanceRow> summarise(const std::vector<RaceOutcome>& outcomes) {
     out.push_back(r);
   }
   return out;
+}
+
+const std::vector<CurveTarget>& curveTargets() {
+  using M = CurveTarget::Measure;
+  static const std::vector<CurveTarget> targets = {
+      {"perfect", 1, 20, M::Completed, 1.0, 1.0},
+      {"skilled", 1, 10, M::Completed, 0.9, 1.0},
+      {"skilled", 16, 20, M::Completed, 0.5, 0.8},
+      {"novice", 1, 5, M::Completed, 0.8, 1.0},
+      {"novice", 16, 20, M::Completed, 0.0, 0.4},
+      // Without the sprint the lap levels are lost on place, most of them at least.
+      {"nosprint", 11, 20, M::FailedOnPlace, 0.6, 1.0},
+      {"skilled", 1, 10, M::Seconds, 40.0, 90.0},
+      {"skilled", 11, 20, M::Seconds, 90.0, 150.0},
+  };
+  return targets;
+}
+
+std::vector<CurveCheck> checkCurve(const std::vector<RaceOutcome>& outcomes) {
+  std::vector<CurveCheck> checks;
+  for (const CurveTarget& t : curveTargets()) {
+    CurveCheck c;
+    c.target = t;
+    int hits = 0;
+    std::map<int, std::pair<double, int>> perLevel;  // level: seconds summed, races
+    for (const RaceOutcome& o : outcomes) {
+      if (o.rider != t.rider || o.level < t.first || o.level > t.last || !o.finished || !o.error.empty()) continue;
+      ++c.races;
+      if (t.measure == CurveTarget::Measure::Completed && o.completed) ++hits;
+      if (t.measure == CurveTarget::Measure::FailedOnPlace && !o.completed && o.failReason == 2) ++hits;
+      perLevel[o.level].first += o.seconds;
+      ++perLevel[o.level].second;
+    }
+    if (c.races == 0) continue;
+    if (t.measure == CurveTarget::Measure::Seconds) {
+      c.value = 1e9;
+      c.upper = -1e9;
+      for (const auto& [level, sum] : perLevel) {
+        const double mean = sum.first / sum.second;
+        c.value = std::min(c.value, mean);
+        c.upper = std::max(c.upper, mean);
+      }
+    } else {
+      c.value = c.upper = static_cast<double>(hits) / c.races;
+    }
+    c.met = c.value >= t.low - 1e-9 && c.upper <= t.high + 1e-9;
+    checks.push_back(c);
+  }
+  return checks;
 }
 
 std::string formatOutcome(const RaceOutcome& o) {

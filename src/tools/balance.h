@@ -61,6 +61,34 @@ struct BalanceRow {
 
 std::vector<BalanceRow> summarise(const std::vector<RaceOutcome>& outcomes);
 
+// One aim of the difficulty curve, over a run of levels for one rider.
+struct CurveTarget {
+  enum class Measure {
+    Completed,      // share of the races completed
+    FailedOnPlace,  // share of the races lost on the place or rank goal
+    Seconds,        // every level's mean race time
+  };
+  std::string rider;
+  int first = 1;
+  int last = 1;
+  Measure measure = Measure::Completed;
+  double low = 0.0;  // a share (0…1) or seconds, inclusive
+  double high = 1.0;
+};
+
+struct CurveCheck {
+  CurveTarget target;
+  int races = 0;       // finished races counted (0: the rider did not race those levels)
+  double value = 0.0;  // the share, or the lowest level mean for Seconds
+  double upper = 0.0;  // the highest level mean for Seconds, else the share again
+  bool met = false;
+};
+
+// What the tuned levels aim for.
+const std::vector<CurveTarget>& curveTargets();
+// Each target measured on the outcomes; targets whose rider and levels were not raced are left out.
+std::vector<CurveCheck> checkCurve(const std::vector<RaceOutcome>& outcomes);
+
 // One line per race, tab-separated, and back; for passing outcomes between processes.
 std::string formatOutcome(const RaceOutcome& o);
 bool parseOutcome(const std::string& line, RaceOutcome& out);

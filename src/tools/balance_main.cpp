@@ -2,6 +2,8 @@
 // worker processes (the game's state is process-wide, so one race per process at a time), and
 // prints how the levels play: win rate, place, hurdles, race time and the gaps to the field.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
@@ -150,6 +152,32 @@ void printTable(std::ostream& out, const std::vector<BalanceRow>& rows, const Le
   }
 }
 
+std::string levelSpan(const CurveTarget& t) {
+  return t.first == t.last ? std::to_string(t.first) : std::to_string(t.first) + "–" + std::to_string(t.last);
+}
+
+void printTargets(std::ostream& out, const std::vector<CurveCheck>& checks) {
+  out << "| Rider | Levels | Aim | Measured | |\n|---|---|---|---|---|\n";
+  for (const CurveCheck& c : checks) {
+    const CurveTarget& t = c.target;
+    std::string aim;
+    std::string measured;
+    if (t.measure == CurveTarget::Measure::Seconds) {
+      aim = "race time " + fixed(t.low, 0) + "–" + fixed(t.high, 0) + " s";
+      measured = fixed(c.value, 0) + "–" + fixed(c.upper, 0) + " s";
+    } else {
+      const char* what = t.measure == CurveTarget::Measure::Completed ? "completed " : "lost on place ";
+      aim = what + (t.low == t.high   ? percent(t.low)
+                    : t.high >= 1.0   ? "≥ " + percent(t.low)
+                    : t.low <= 0.0    ? "≤ " + percent(t.high)
+                                      : percent(t.low) + "–" + percent(t.high));
+      measured = percent(c.value) + " of " + std::to_string(c.races);
+    }
+    out << "| " << t.rider << " | " << levelSpan(t) << " | " << aim << " | " << measured << " | "
+        << (c.met ? "met" : "MISSED") << " |\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,10 +186,12 @@ int main(int argc, char** argv) {
   std::string levelList = "1-20";
   std::string riderList = "perfect,nosprint,skilled,novice";
   int seeds = 8;
-  int jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  // Six workers play the whole report in well under a minute and leave a shared machine room.
+  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 6U));
   std::vector<std::string> tweaks;
   bool raw = false;
   bool quiet = false;
+  bool check = false;
   app.add_option("--data", dataDir, "the folder holding settings.toml and levels.toml");
   app.add_option("--levels", levelList, "levels to play, e.g. 1-20 or 2,12,18");
   app.add_option("--riders", riderList, "riders: perfect, nosprint, skilled, novice");
@@ -170,6 +200,7 @@ int main(int argc, char** argv) {
   app.add_option("--set", tweaks, "change a field of the human riders, e.g. --set reserve=0.3");
   app.add_flag("--raw", raw, "one line per race instead of the table");
   app.add_flag("--quiet", quiet, "no progress on standard error");
+  app.add_flag("--check", check, "exit with status 3 when the levels miss an aim of the curve");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -215,6 +246,7 @@ int main(int argc, char** argv) {
   std::stable_sort(requests.begin(), requests.end(),
                    [](const RaceRequest& a, const RaceRequest& b) { return a.level > b.level; });
 
+  const auto began = std::chrono::steady_clock::now();
   std::vector<RaceOutcome> outcomes;
   try {
     outcomes = runAll(dataDir, requests, jobs, !quiet);
@@ -239,5 +271,15 @@ int main(int argc, char** argv) {
   } else {
     printTable(std::cout, summarise(outcomes), &*loaded.set);
   }
-  return outcomes.size() == requests.size() && errors == 0 ? 0 : 1;
+  const std::vector<CurveCheck> checks = checkCurve(outcomes);
+  if (!raw) {
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::cout << "\n";
+    printTargets(std::cout, checks);
+    std::cout << "\n" << outcomes.size() << " races, " << seeds << " seeds for each human rider, " << jobs
+              << " worker processes, " << fixed(took, 0) << " s.\n";
+  }
+  if (outcomes.size() != requests.size() || errors != 0) return 1;
+  if (check && std::any_of(checks.begin(), checks.end(), [](const CurveCheck& c) { return !c.met; })) return 3;
+  return 0;
 }
