@@ -10,6 +10,8 @@
 #include "app/headless_runner.h"
 #include "content/race_parts.h"
 #include "horse/horse_controller.h"
+#include "horse/horse_gait.h"
+#include "horse/rider.h"
 #include "menu/menu_manager.h"
 #include "platform/ui.h"
 #include "race/race_controller.h"
@@ -169,6 +171,10 @@ RaceOutcome playRace(const std::filesystem::path& dataDir, const RaceRequest& re
     return out;
   }
   autopilot.setMode(noSprint ? AutopilotMode::NoSprint : AutopilotMode::On);
+  // Nobody watches: the horses' and riders' body language only moves their visual parts, and
+  // posing them costs more than the rest of the race.
+  for (HorseGait* gait : world.findObjectsOfType<HorseGait>(true)) gait->setEnabled(false);
+  for (RiderPose* pose : world.findObjectsOfType<RiderPose>(true)) pose->setEnabled(false);
 
   const LevelGeometry& geo = levelGeometry(*level);
   const TrackPath& path = geo.path;

@@ -113,18 +113,24 @@ std::string fixed(double v, int digits, bool sign = false) {
   return s.str();
 }
 
-// One race's result in a few characters: the place, or how it failed.
+std::string ordinal(int n) {
+  const int tens = n % 100;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : n % 10 == 1 ? "st" : n % 10 == 2 ? "nd" : n % 10 == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+
+// One race's result in a few characters: how it ended, the place and the time.
 std::string verdict(const BalanceRow& r) {
   if (r.errors > 0) return "error";
-  std::string s = r.completed == r.races ? "won" : r.failPlace > 0 ? "place" : "hurdles";
-  return s + " " + fixed(r.place, 0) + ". " + fixed(r.seconds, 0) + " s";
+  const std::string how = r.completed == r.races ? "done" : r.failPlace > 0 ? "lost on place" : "lost on hurdles";
+  return how + ", " + ordinal(static_cast<int>(std::lround(r.place))) + ", " + fixed(r.seconds, 0) + " s";
 }
 
 void printTable(std::ostream& out, const std::vector<BalanceRow>& rows, const LevelSet* levels) {
   std::map<int, std::map<std::string, BalanceRow>> byLevel;
   for (const BalanceRow& r : rows) byLevel[r.level][r.rider] = r;
-  out << "| Level | Laps | Goal | Perfect | No sprint | Skilled: win | place | hurdles | time | nearest | last "
-         "| Novice: win | place | hurdles | time | nearest | last |\n";
+  out << "| Level | Laps | Goal | Perfect | No sprint | Skilled: done | place | hurdles | time | nearest | last "
+         "| Novice: done | place | hurdles | time | nearest | last |\n";
   out << "|---:|---:|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const auto& [n, riders] : byLevel) {
     const LevelData* L = levels ? levels->level(n) : nullptr;
