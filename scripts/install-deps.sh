@@ -13,7 +13,7 @@ PACKAGES=(
   # Mesa's software OpenGL for windows without a GPU (the offscreen driver goes through EGL),
   # and a virtual X server with real keyboard and mouse input for the window tests.
   libgl1-mesa-dri libglx-mesa0 libegl1 libegl-mesa0
-  xvfb xauth xdotool
+  xvfb xauth xdotool libx11-dev
 )
 
 missing=()

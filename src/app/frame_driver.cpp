@@ -39,6 +39,6 @@ bool FrameDriver::raceEnded() const {
   return g && (shown(g->completePanel) || shown(g->failPanel) || shown(g->rateusPanel));
 }
 
-float FrameDriver::interpolation() const { return 1.0F; }
+float FrameDriver::interpolation() const { return world_.interpolation(); }
 
 }  // namespace gallop

@@ -25,12 +25,14 @@ nlohmann::json lastState(const std::string& out) {
   return v.empty() ? nlohmann::json() : nlohmann::json::parse(v.back().substr(6), nullptr, false);
 }
 
-// Menus, a level's start, a race under the autopilot and an app pause: drawing reads the
-// world and never writes it, so fixed-step window frames end where the headless frames end.
+// Menus, a whole level-2 race under the autopilot with an app pause in it, its results and
+// the way back to the menu: drawing reads the world and never writes it, so fixed-step
+// window frames end where the headless frames end, dump for dump.
 TEST(WindowRun, AScriptWithFixedStepsEndsInTheSameDumpAsHeadless) {
   const std::string script =
-      "until-scene menu 30\ndump\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 1\nstart-level\n"
-      "until-scene race 30\nautopilot on\nwait 4\napp pause\nwait 1\napp resume\nwait 2\ndump\n";
+      "until-scene menu 30\ndump\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\nstart-level\n"
+      "until-scene race 30\nautopilot on\nwait 4\napp pause\nwait 1\napp resume\nwait 2\ndump\n"
+      "until-end 300\ndump\nautopilot off\nwait 1\ndump\n";
   TempDir dir;
   const ProgramRun window = runGallop(
       "--fixed-step --no-vsync --width 320 --height 180 --seed 5 --store " + (dir / "w.db").string() + " --script -",
@@ -41,9 +43,13 @@ TEST(WindowRun, AScriptWithFixedStepsEndsInTheSameDumpAsHeadless) {
   ASSERT_EQ(headless.status, 0) << headless.out;
   const auto w = states(window.out);
   const auto h = states(headless.out);
-  ASSERT_EQ(h.size(), 2U) << headless.out;
+  ASSERT_EQ(h.size(), 4U) << headless.out;
   ASSERT_EQ(w.size(), h.size()) << window.out;
   for (std::size_t i = 0; i < h.size(); ++i) EXPECT_EQ(w[i], h[i]) << "dump " << i + 1;
+  // The race ran to its end: the autopilot won it.
+  const auto ended = nlohmann::json::parse(h[2].substr(6), nullptr, false);
+  EXPECT_EQ(ended["scene"], "race") << h[2];
+  EXPECT_EQ(ended["controller"]["completePanel"]["active"], true) << h[2];
 }
 
 struct NoWindowCase {
@@ -104,12 +110,41 @@ TEST(WindowRun, QuitAndCloseEndTheRunCleanlyWithTheSaveWritten) {
   EXPECT_FALSE(state["store"].empty()) << next.out;
 }
 
-TEST(WindowRun, AScreenshotThatCannotBeWrittenFailsTheRun) {
+// Pictures a run saves: the script's `screenshot` at the window's size, wherever the script
+// is; --screenshot with --frames keeps the last frame. One that cannot be written fails the
+// run naming the file (and the script line).
+TEST(WindowRun, ScreenshotsAreSavedAtTheWindowsSizeOrFailTheRun) {
   TempDir dir;
-  const ProgramRun r =
-      runGallop("--screenshot /nonexistent-folder/shot.png --frames 2 --store " + (dir / "save.db").string());
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("/nonexistent-folder/shot.png"), std::string::npos) << r.out;
+  const std::string store = " --no-vsync --fixed-step --store " + (dir / "save.db").string();
+  const std::string shot = (dir / "menu.png").string();
+  const ProgramRun scripted = runGallop("--width 320 --height 200" + store + " --script -",
+                                        "until-scene menu 30\nscreenshot " + shot + "\nframes 2\n");
+  ASSERT_EQ(scripted.status, 0) << scripted.out;
+  const Image menu = loadPng(shot);
+  EXPECT_EQ(menu.width, 320);
+  EXPECT_EQ(menu.height, 200);
+
+  const std::string last = (dir / "last.png").string();
+  const ProgramRun frames = runGallop("--width 200 --height 120 --frames 4 --screenshot " + last + store);
+  ASSERT_EQ(frames.status, 0) << frames.out;
+  EXPECT_EQ(loadPng(last).width, 200);
+
+  struct Bad {
+    std::string args;
+    std::string script;
+    int status;
+    std::string says;
+  };
+  const Bad cases[] = {
+      {"--screenshot /nonexistent-folder/shot.png --frames 2", "", 1, "/nonexistent-folder/shot.png"},
+      {"--script -", "frames 2\nscreenshot /nonexistent-folder/s.png\n", 1, "line 2: screenshot"},
+      {"--screenshot " + last, "", 2, "--screenshot needs --frames"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = runGallop(c.args + store, c.script);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
 }
 
 }  // namespace

@@ -188,6 +188,17 @@ TEST_F(WindowRunnerTest, F11TogglesDesktopFullScreen) {
   key(SDLK_F11);
   frames(1);
   EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+
+  // --fullscreen opens on the desktop's mode; F11 leaves it for a window.
+  TearDown();
+  WindowOptions o;
+  o.fullscreen = true;
+  open(o);
+  frames(1);
+  EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  key(SDLK_F11);
+  frames(1);
+  EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
 }
 
 // Closing the window ends a script at the next frame, as a clean end.

@@ -95,6 +95,10 @@ class XServer {
   std::string why_;
 };
 
+// Sends `window` the close request a window manager sends when the player clicks its close
+// button.
+bool askToClose(const std::string& display, unsigned long window);
+
 // Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {
  public:

@@ -1,0 +1,210 @@
+// The game on a real X server, driven the way a desktop drives it: keys and clicks through
+// XTEST (xdotool), and the close request a window manager sends when the player closes the
+// window. Each test starts its own Xvfb; without Xvfb or xdotool they skip, saying why.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "app/game_session.h"
+#include "content/game_scenes.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "support/temp_dir.h"
+#include "window/window_support.h"
+#include "window/x_server.h"
+
+namespace gallop::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+nlohmann::json lastState(const std::string& out) {
+  const auto at = out.rfind("STATE ");
+  if (at == std::string::npos) return {};
+  return nlohmann::json::parse(out.substr(at + 6, out.find('\n', at) - at - 6), nullptr, false);
+}
+
+// Where a menu button's centre lies in a window of kWidth×kHeight, from the menu's own
+// layout.
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+Point menuButton(const std::string& name) {
+  SessionOptions s;
+  s.dataDir = GALLOP_DATA_DIR;
+  s.console = false;
+  std::string error;
+  auto session = GameSession::open(s, error);
+  if (!session) return {};
+  World& world = session->world();
+  world.loadSceneNow(kMenuScene);
+  world.step(1.0 / 60.0);
+  const Vec2 window{static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  setCanvasWindow(world, window);
+  SceneObject* o = world.find(name);
+  RectLayout* layout = o ? o->get<RectLayout>() : nullptr;
+  if (!layout) return {};
+  const Vec2 at = canvasToWindow(layout->screenRect().center(), window);
+  return {static_cast<int>(at.x), static_cast<int>(at.y)};
+}
+
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x_.running()) GTEST_SKIP() << x_.why();
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Starts gallop on the X server in the background; `script` (if any) on its standard input.
+  void start(const std::string& args, const std::string& script = "") {
+    const auto in = dir_ / "stdin.txt";
+    writeFile(in, script);
+    const std::string command = x_.env() + " SDL_AUDIODRIVER=dummy " + GALLOP_BINARY + " --width " +
+                                std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --store " +
+                                store() + " " + args + " < " + in.string() + " > " + (dir_ / "out.txt").string() +
+                                " 2>&1";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  // The exit status once gallop ends, or nullopt if it is still running after `limit`.
+  std::optional<int> finish(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+  std::string out() const { return readFile(dir_ / "out.txt"); }
+  std::string store() const { return (dir_ / "save.db").string(); }
+
+  ProgramRun xdotool(const std::string& args) { return runShell(x_.env() + " timeout 30 xdotool " + args); }
+  // The game's window, once it shows; 0 when it never does.
+  unsigned long window() {
+    const ProgramRun r = xdotool("search --sync --onlyvisible --name '^Gallop$'");
+    return r.status == 0 ? std::stoul(r.out) : 0UL;
+  }
+  static bool waitForFile(const std::filesystem::path& file, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (std::filesystem::exists(file)) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  void click(unsigned long win, Point p) {
+    const std::string id = std::to_string(win);
+    EXPECT_EQ(xdotool("mousemove --sync --window " + id + " " + std::to_string(p.x) + " " + std::to_string(p.y)).status,
+              0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(xdotool("click 1").status, 0);
+  }
+  nlohmann::json savedState() {
+    const ProgramRun r = runGallop("--headless --store " + store() + " --script -", "dump\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return lastState(r.out);
+  }
+
+  XServer x_;
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+// A player opens the game, waits on the splash and closes the window: the run ends with
+// status 0 and what the game stored is in the save.
+TEST_F(Desktop, ClosingTheWindowEndsTheGameWithTheSaveWritten) {
+  start("");
+  const unsigned long win = window();
+  ASSERT_NE(win, 0UL) << out();
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(askToClose(x_.display(), win));
+  const auto status = finish(20s);
+  ASSERT_TRUE(status.has_value()) << "the game did not end on the close request\n" << out();
+  EXPECT_EQ(*status, 0) << out();
+  const auto state = savedState();
+  ASSERT_TRUE(state.is_object());
+  EXPECT_FALSE(state["store"].empty()) << "nothing reached the save";
+}
+
+// Clicks land on the buttons under the pointer: Start opens the garage, and in a second run
+// Quit then Yes ends the game at once with status 0 and the save written.
+TEST_F(Desktop, ClicksPressTheMenusButtons) {
+  const auto menuShot = dir_ / "menu.png";
+  const auto garageShot = dir_ / "garage.png";
+  start("--script -", "until-scene menu 30\nwait 2\nscreenshot " + menuShot.string() + "\nwait 4\nscreenshot " +
+                          garageShot.string() + "\ndump\n");
+  const unsigned long win = window();
+  ASSERT_NE(win, 0UL) << out();
+  ASSERT_TRUE(waitForFile(menuShot, 60s)) << out();
+  click(win, menuButton("Start"));
+  const auto status = finish(60s);
+  ASSERT_TRUE(status.has_value()) << out();
+  ASSERT_EQ(*status, 0) << out();
+  const auto state = lastState(out());
+  ASSERT_TRUE(state.is_object()) << out();
+  EXPECT_EQ(state["controller"]["geragePanel"]["active"], true) << "the click did not press Start";
+  EXPECT_GT(changedShare(loadPng(menuShot), loadPng(garageShot), 0.0, 1.0), 0.05) << "the picture did not change";
+  std::filesystem::copy_file(menuShot, artifact("desktop-menu.png"), std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(garageShot, artifact("desktop-garage.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+
+  const auto ready = dir_ / "ready.png";
+  std::filesystem::remove(ready);
+  start("--script -", "until-scene menu 30\nwait 2\nscreenshot " + ready.string() + "\nwait 30\ndump\n");
+  const unsigned long again = window();
+  ASSERT_NE(again, 0UL) << out();
+  ASSERT_TRUE(waitForFile(ready, 60s)) << out();
+  click(again, menuButton("Quit"));
+  std::this_thread::sleep_for(1s);
+  click(again, menuButton("Yes"));
+  const auto quit = finish(20s);
+  ASSERT_TRUE(quit.has_value()) << "Yes did not end the game\n" << out();
+  EXPECT_EQ(*quit, 0) << out();
+  EXPECT_EQ(out().find("STATE "), std::string::npos) << "the script went on after Yes\n" << out();
+  EXPECT_FALSE(savedState()["store"].empty());
+}
+
+// F11 from the keyboard takes the window to the whole screen and back; the picture follows.
+TEST_F(Desktop, F11FromTheKeyboardFillsTheScreen) {
+  const auto before = dir_ / "before.png";
+  const auto full = dir_ / "full.png";
+  start("--script -", "until-scene menu 30\nscreenshot " + before.string() + "\nwait 3\nscreenshot " + full.string() +
+                          "\n");
+  const unsigned long win = window();
+  ASSERT_NE(win, 0UL) << out();
+  ASSERT_TRUE(waitForFile(before, 60s)) << out();
+  const std::string id = std::to_string(win);
+  xdotool("windowfocus --sync " + id);
+  EXPECT_EQ(xdotool("key F11").status, 0);  // XTEST: as typed on the keyboard
+  const auto status = finish(60s);
+  ASSERT_TRUE(status.has_value()) << out();
+  ASSERT_EQ(*status, 0) << out();
+  const Image small = loadPng(before);
+  const Image large = loadPng(full);
+  EXPECT_EQ(small.width, kWidth);
+  EXPECT_EQ(large.width, 1920) << "F11 did not fill the 1920×1080 screen";
+  EXPECT_EQ(large.height, 1080);
+}
+
+}  // namespace
+}  // namespace gallop::test
