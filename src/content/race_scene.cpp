@@ -14,6 +14,7 @@
 #include "content/meshes.h"
 #include "content/race_intro.h"
 #include "content/race_parts.h"
+#include "content/scenery.h"
 #include "content/sounds.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
@@ -553,16 +554,21 @@ void buildRaceScene(World& w, const GameContent& content) {
   // ---- scenery ----
   SceneObject& environment = w.createObject("Environment");
   environment.add<vvv>();
-  environment.add<Environment>();
+  Environment& sky = environment.add<Environment>();
   SceneObject& sun = environment.createChild("DirectionalLight");
-  sun.transform().setEulerAngles({50.0F, -30.0F, 0.0F});
-  sun.add<Light>();
+  Light& sunLight = sun.add<Light>();
+  // The sky and the sun of the level's time of day.
+  const LevelLook& look = levelLook(chosen ? chosen->number : 1);
+  applyLevelLook(look, sky, sunLight);
   // Low-memory phones lose the light.
   environment.add<lightOffScript>().Light = &sun;
   SceneObject& clouds = environment.createChild("Clouds");
   clouds.transform().setPosition(start.position + Vec3{0.0F, 90.0F, 0.0F});
-  clouds.add<Renderer>(RendererKind::Mesh, scenery.cloudLayer, scenery.clouds);
+  auto cloudLook = makeMaterial("clouds", look.clouds, "clouds");
+  clouds.add<Renderer>(RendererKind::Mesh, scenery.cloudLayer, cloudLook);
   clouds.add<MoveOffset>().scrollSpeed = 0.01F;
+  // Hills, trees, mountains, the stand and the arch of the chosen level.
+  if (chosen) buildLevelScenery(w, environment, *chosen, gc.sidetrack);
 }
 
 }  // namespace gallop

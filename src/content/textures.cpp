@@ -171,6 +171,22 @@ TextureImage meadow() {
   });
 }
 
+// Grass creeping over the edge of the road: opaque turf at U = 0.5 thinning out in ragged
+// tufts towards U = 0 and 1, where the dirt shows through (so it still tiles both ways; the
+// road's edges use the half from 0 to 0.5).
+TextureImage grassEdge() {
+  TextureImage img = paint(128, [](float u, float v, Rgb& c, float& a) {
+    const float b = blades(u, v, 91U);
+    const float clumps = fbm(u, v, 4, 3, 92U);
+    const float l = 0.72F + (clumps - 0.5F) * 0.3F + (b - 0.5F) * 0.35F;
+    c = scale(Rgb{0.92F, 1.0F, 0.86F}, l);
+    const float across = 1.0F - std::abs(2.0F * u - 1.0F);
+    const float ragged = across + (fbm(0.0F, v, 8, 3, 93U) - 0.5F) * 0.5F + (b - 0.5F) * 0.25F;
+    a = saturate((ragged - 0.25F) * 2.2F);
+  });
+  return img;
+}
+
 // Eight by eight squares, black and white: the finish line.
 TextureImage checker() {
   return paint(64, [](float u, float v, Rgb& c, float&) {
@@ -285,7 +301,7 @@ struct Generator {
 constexpr std::array kGenerators{
     Generator{"dirt", dirt},     Generator{"sand", sand},     Generator{"grass", grass},
     Generator{"meadow", meadow}, Generator{"checker", checker}, Generator{"horse", horse},
-    Generator{"clouds", clouds}, Generator{"speedlines", speedLines},
+    Generator{"clouds", clouds}, Generator{"grassedge", grassEdge}, Generator{"speedlines", speedLines},
 };
 
 constexpr std::string_view kClothPrefix = "saddlecloth";

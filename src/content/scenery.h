@@ -1,0 +1,58 @@
+#pragma once
+// What surrounds a track: the rolling ground and hills beyond the verges, trees and bushes,
+// distant mountains, the grandstand with its crowd and the arch over the line, and the sky and
+// light of the level's time of day. Laid out from a seed of the level's own, so a level looks
+// the same on every visit, and made once per level per process.
+#include <string>
+#include <vector>
+
+#include "content/levels.h"
+#include "platform/color.h"
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace gallop {
+
+class World;
+
+// The time of day a level is raced at.
+struct LevelLook {
+  std::string name;  // "morning", "noon", "evening", "overcast"
+  Color skyTop, skyHorizon, ground;
+  Color ambientSky, ambientGround;
+  float ambientIntensity = 0.55F;
+  Color sun;
+  float sunIntensity = 1.0F;
+  Vec3 sunAngles{50.0F, -30.0F, 0.0F};  // the light's euler angles: height and bearing
+  float fogStart = 120.0F, fogEnd = 650.0F;
+  Color clouds;
+};
+// The look of a level: the four times of day take turns through the levels.
+const LevelLook& levelLook(int levelNumber);
+const std::vector<LevelLook>& levelLooks();
+
+// Sets the scene's sky, ambient and fog and its sun to the look.
+void applyLevelLook(const LevelLook& look, Environment& environment, Light& sun);
+
+// Builds the scenery of `level` under `parent`. `verge` is the renderer of the ground beside
+// the road, whose look the far ground and the road's edges follow when the race alternates it.
+void buildLevelScenery(World& world, SceneObject& parent, const LevelData& level, Renderer* verge);
+
+// Dresses the target renderers in the material paired with the source's current one, when
+// that changes: the road's edges and the far ground follow the verge's look.
+class MaterialFollower : public Component {
+ public:
+  Renderer* source = nullptr;
+  std::vector<Renderer*> targets;
+  // Source material → the targets' material; a source material not listed is copied as is.
+  std::vector<std::pair<MaterialRef, MaterialRef>> pairs;
+
+  void start() override { follow(); }
+  void update() override { follow(); }
+  void follow();
+
+ private:
+  const Material* followed_ = nullptr;
+};
+
+}  // namespace gallop
