@@ -345,7 +345,7 @@ TEST_F(AdOverlayWindowTest, InterstitialWaitsForItsCloseButtonThenTheGameGoesOn)
   EXPECT_TRUE(world().appPaused(AppPauseCause::Covered));
 
   const double gameTime = world().time().time();
-  frames(600);  // ten seconds: twice the ad's length
+  frames(360);  // six seconds: longer than the ad
   EXPECT_EQ(ads().network->showing(), ads::SimFullScreenKind::Interstitial) << "closed by itself in a window";
   EXPECT_EQ(world().time().time(), gameTime) << "game time passed behind the ad";
   EXPECT_EQ(world().activeSceneName(), "menu");
@@ -549,7 +549,7 @@ TEST_F(AdOverlayWindowTest, SecondNetworkAdsAreClosedByThePlayerToo) {
   AdOverlayLayout l = layout();
   EXPECT_EQ(l.network, ads::SimulatedSecondNetwork::kName);
   EXPECT_TRUE(l.rewarded);
-  frames(600);
+  frames(360);  // longer than the ad
   EXPECT_TRUE(ads().secondNetwork->showing()) << "closed by itself in a window";
   picture("second-network-rewarded.png");
   press(Control::Close);

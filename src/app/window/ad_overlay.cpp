@@ -138,6 +138,7 @@ AdOverlayLayout layoutAdOverlay(const SimulatedAds& ads, Vec2 windowSize) {
     }
     // The networks count the reward as earned once the ad's whole length has played.
     const double left = length - played;
+    l.played = length > 0.0 ? static_cast<float>(std::clamp(played / length, 0.0, 1.0)) : 1.0F;
     l.secondsLeft = l.rewarded && left > 1e-9 ? std::max(1, static_cast<int>(std::ceil(left - 1e-9))) : 0;
     const float cardW = std::min(c.width - 2.0F * (kCloseSize + 2.0F * kCornerMargin), 1400.0F);
     l.card = centred(c, {cardW, std::min(c.height * 0.7F, 760.0F)});
@@ -245,6 +246,7 @@ bool AdOverlay::handleEvent(World& world, const SDL_Event& event, int windowW, i
       break;
     case SDL_MOUSEMOTION:
       kind = event.motion.which == SDL_TOUCH_MOUSEID ? Kind::Other : Kind::Move;
+      at = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
@@ -264,6 +266,7 @@ bool AdOverlay::handleEvent(World& world, const SDL_Event& event, int windowW, i
   keepFocus(layout);
   const bool covered = layout.cover != Cover::None;
   const Vec2 canvasPoint = windowToCanvas(at, windowSize);
+  if (pointer == kMouse && kind != Kind::Other) hover_ = canvasPoint;
   switch (kind) {
     case Kind::Down:
       if (const AdOverlayLayout::Target* t = layout.at(canvasPoint)) {
@@ -372,9 +375,22 @@ void paintBanner(UiDraw& p, const AdOverlayLayout::BannerAd& b) {
   p.paintText(size, small, 32.0F, TextAlign::Center, kMuted);
 }
 
+// How the controls look this frame: the focused one ringed, the one under the mouse lighter,
+// the one held down darker.
+struct Looks {
+  std::optional<Control> focus;
+  std::optional<Control> hover;
+  std::optional<Control> pressed;
+
+  Color fill(Control c, Color base) const {
+    const float k = pressed == c ? 0.8F : hover == c ? 1.12F : 1.0F;
+    return {std::min(base.r * k, 1.0F), std::min(base.g * k, 1.0F), std::min(base.b * k, 1.0F), base.a};
+  }
+};
+
 void paintFocus(UiDraw& p, const Rect& r) { p.paintSprite("focus_ring", inset(r, -10.0F), kAccent); }
 
-void paintFullScreen(UiDraw& p, const AdOverlayLayout& l, std::optional<Control> focus) {
+void paintFullScreen(UiDraw& p, const AdOverlayLayout& l, const Looks& looks) {
   p.paintSprite("panel", l.canvas, kBackdrop);
   const Rect& card = l.card;
   p.paintSprite("panel", Rect{card.x + 10.0F, card.y - 14.0F, card.width, card.height}, kShadow);
@@ -394,6 +410,10 @@ void paintFullScreen(UiDraw& p, const AdOverlayLayout& l, std::optional<Control>
                      : l.appOpen     ? "Welcome back. Close the ad to go on with the game."
                                      : "This test ad stands for a real one. Close it to go back to the game.";
   p.paintText(hint, Rect{card.x + 40.0F, card.y + 40.0F, card.width - 80.0F, 90.0F}, 36.0F, TextAlign::Center, kMuted);
+  // How much of the ad has played, as a video player shows it.
+  const Rect track{card.x, card.y, card.width, 12.0F};
+  p.paintSprite("panel", track, Color{0.82F, 0.84F, 0.87F, 1.0F});
+  p.paintSprite("panel", Rect{track.x, track.y, track.width * l.played, track.height}, kAccent);
 
   const Rect& c = l.canvas;
   if (l.rewarded) {
@@ -403,17 +423,17 @@ void paintFullScreen(UiDraw& p, const AdOverlayLayout& l, std::optional<Control>
                 TextAlign::Left, l.secondsLeft > 0 ? Color::white() : kBadge, true);
   }
   if (const auto* t = l.find(Control::Close)) {
-    p.paintSprite("panel", t->rect, Color{1.0F, 1.0F, 1.0F, 0.92F});
+    p.paintSprite("panel", t->rect, looks.fill(Control::Close, Color{0.95F, 0.95F, 0.95F, 1.0F}));
     p.paintText("×", t->rect, 96.0F, TextAlign::Center, kInk, true);
-    if (focus == Control::Close) paintFocus(p, t->rect);
+    if (looks.focus == Control::Close) paintFocus(p, t->rect);
   }
   if (const auto* t = l.find(Control::Skip)) {
-    p.paintSprite("panel", t->rect, Color{1.0F, 1.0F, 1.0F, 0.25F});
+    p.paintSprite("panel", t->rect, looks.fill(Control::Skip, Color{0.6F, 0.6F, 0.6F, 0.45F}));
     p.paintText("Skip", t->rect, 44.0F, TextAlign::Center, Color::white());
   }
 }
 
-void paintConsent(UiDraw& p, const AdOverlayLayout& l, std::optional<Control> focus) {
+void paintConsent(UiDraw& p, const AdOverlayLayout& l, const Looks& looks) {
   p.paintSprite("dim", l.canvas, kDim);
   const Rect d = centred(l.canvas, kDialogSize);
   p.paintSprite("panel", Rect{d.x + 12.0F, d.y - 16.0F, d.width, d.height}, kShadow);
@@ -428,20 +448,20 @@ void paintConsent(UiDraw& p, const AdOverlayLayout& l, std::optional<Control> fo
   for (const auto& t : l.targets) {
     switch (t.control) {
       case Control::Consent:
-        p.paintSprite("panel", t.rect, kAccent);
+        p.paintSprite("panel", t.rect, looks.fill(t.control, kAccent));
         p.paintText("Consent", t.rect, 44.0F, TextAlign::Center, Color::white(), true);
         break;
       case Control::DoNotConsent:
         p.paintSprite("panel", t.rect, kAccent);
-        p.paintSprite("panel", inset(t.rect, 4.0F), Color::white());
+        p.paintSprite("panel", inset(t.rect, 4.0F), looks.fill(t.control, Color{0.94F, 0.96F, 1.0F, 1.0F}));
         p.paintText("Do not consent", t.rect, 44.0F, TextAlign::Center, kAccent, true);
         break;
       case Control::PrivacyPolicy:
-        p.paintText("Privacy policy", t.rect, 36.0F, TextAlign::Center, kAccent);
+        p.paintText("Privacy policy", t.rect, 36.0F, TextAlign::Center, looks.fill(t.control, kAccent));
         break;
       default: break;
     }
-    if (focus == t.control) paintFocus(p, t.rect);
+    if (looks.focus == t.control) paintFocus(p, t.rect);
   }
 }
 
@@ -453,10 +473,16 @@ void AdOverlay::draw(World& /*world*/, UiDraw& painter, int width, int height) {
       layoutAdOverlay(session_.ads(), {static_cast<float>(width), static_cast<float>(height)});
   keepFocus(layout);
   if (layout.banners.empty() && layout.cover == Cover::None) return;
+  Looks looks;
+  looks.focus = focus_;
+  if (hover_) {
+    if (const auto* t = layout.at(*hover_)) looks.hover = t->control;
+  }
+  if (!pressed_.empty()) looks.pressed = pressed_.begin()->second.control;
   painter.beginPaint(width, height);
   for (const auto& b : layout.banners) paintBanner(painter, b);
-  if (layout.cover == Cover::Consent) paintConsent(painter, layout, focus_);
-  if (layout.cover == Cover::FullScreen) paintFullScreen(painter, layout, focus_);
+  if (layout.cover == Cover::Consent) paintConsent(painter, layout, looks);
+  if (layout.cover == Cover::FullScreen) paintFullScreen(painter, layout, looks);
   painter.endPaint();
 }
 

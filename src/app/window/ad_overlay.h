@@ -54,6 +54,7 @@ struct AdOverlayLayout {
   bool rewarded = false;
   bool appOpen = false;
   int secondsLeft = 0;    // rewarded: whole seconds until the reward is earned
+  float played = 0.0F;    // share of the ad's length played, 0…1
   Rect card;              // the creative
   // Controls, topmost first: the cover's, or else the banners.
   std::vector<Target> targets;
@@ -89,6 +90,7 @@ class AdOverlay {
   // when the pointer that pressed it is let go over it.
   std::map<long long, AdOverlayLayout::Target> pressed_;
   std::optional<AdOverlayLayout::Control> focus_;
+  std::optional<Vec2> hover_;  // the mouse, on the canvas
   AdOverlayLayout::Cover lastCover_ = AdOverlayLayout::Cover::None;
   long long lastCoverShow_ = 0;
 };
