@@ -81,6 +81,39 @@ bool paper(Rgb c) { return c.r > 225 && c.g > 225 && c.b > 220; }
 bool ink(Rgb c) { return c.r < 90 && c.g < 90 && c.b < 100; }
 bool badge(Rgb c) { return c.r > 220 && c.g > 170 && c.b < 90; }
 
+// A stand-in for the desktop's xdg-open, first on PATH while it lives: it notes its
+// arguments ("count|first").
+class FakeBrowser {
+ public:
+  explicit FakeBrowser(const TempDir& dir) : out_(dir / "opened.txt") {
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out_.string() + ".tmp\"\nmv \"" +
+                                    out_.string() + ".tmp\" \"" + out_.string() + "\"\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* old = std::getenv("PATH");
+    saved_ = old ? old : "";
+    setenv("PATH", (bin.string() + ":" + saved_).c_str(), 1);
+  }
+  FakeBrowser(const FakeBrowser&) = delete;
+  FakeBrowser& operator=(const FakeBrowser&) = delete;
+  ~FakeBrowser() { setenv("PATH", saved_.c_str(), 1); }
+
+  // What the last start received, once it has run; empty when it never ran.
+  std::string received() {
+    for (int i = 0; i < 300 && !std::filesystem::exists(out_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string got = readFile(out_);
+    std::filesystem::remove(out_);
+    return got;
+  }
+
+ private:
+  std::filesystem::path out_;
+  std::string saved_;
+};
+
 class AdOverlayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -251,32 +284,47 @@ TEST_F(AdOverlayWindowTest, ConsentDialogChoiceReachesTheConsentService) {
   EXPECT_EQ(layout().cover, AdOverlayLayout::Cover::None);
 }
 
-// The policy opens in the desktop's browser: xdg-open started with the address as its one
-// argument (a stand-in here, first on PATH).
+// The policy opens in the desktop's browser, through the launcher the menu's pages use.
 TEST_F(AdOverlayWindowTest, ConsentDialogLinksToThePrivacyPolicy) {
-  const auto bin = dir_ / "bin";
-  std::filesystem::create_directories(bin);
-  const auto received = dir_ / "opened.txt";
-  writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + received.string() + ".tmp\"\nmv \"" +
-                                  received.string() + ".tmp\" \"" + received.string() + "\"\n");
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  const char* old = std::getenv("PATH");
-  const std::string savedPath = old ? old : "";
-  setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
-
+  FakeBrowser browser(dir_);
   ASSERT_TRUE(framesUntil([&] { return ads().consent->formShowing(); }));
   press(Control::PrivacyPolicy);
   const Settings* settings = world().service<Settings>();
   ASSERT_TRUE(settings);
-  for (int i = 0; i < 500 && !std::filesystem::exists(received); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  setenv("PATH", savedPath.c_str(), 1);
-  EXPECT_EQ(readFile(received), "1|" + settings->pages.privacy_page);
+  EXPECT_EQ(browser.received(), "1|" + settings->pages.privacy_page);
   EXPECT_EQ(world().pages().opened(), std::vector<std::string>{settings->pages.privacy_page});
   EXPECT_TRUE(ads().consent->formShowing()) << "reading the policy answers nothing";
   press(Control::Consent);
   EXPECT_EQ(ads().consent->stats().answers, std::vector<ads::FormAnswer>{ads::FormAnswer::Consent});
+}
+
+// In a window the menu's pages open in the desktop's browser (xdg-open, the address its one
+// argument); a headless run of the same menu only logs them.
+TEST_F(AdOverlayWindowTest, MenuPagesOpenInTheDesktopsBrowser) {
+  FakeBrowser browser(dir_);
+  toTheMenu();
+  const Settings* settings = world().service<Settings>();
+  ASSERT_TRUE(settings);
+  const std::pair<const char*, std::string> pages[] = {
+      {"Rate", settings->pages.store_page},
+      {"More", settings->pages.developer_page},
+      {"Privacy", settings->pages.privacy_page},
+  };
+  for (const auto& [button, url] : pages) {
+    SCOPED_TRACE(button);
+    ASSERT_EQ(script(std::string("menu ") + button + "\nframes 2\n"), 0);
+    EXPECT_EQ(browser.received(), "1|" + url);
+  }
+
+  SessionOptions headless;
+  headless.dataDir = GALLOP_DATA_DIR;
+  headless.console = false;
+  std::string error;
+  auto other = GameSession::open(headless, error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_TRUE(other->world().pages().open(settings->pages.privacy_page));
+  EXPECT_EQ(other->world().pages().opened(), std::vector<std::string>{settings->pages.privacy_page});
+  EXPECT_EQ(browser.received(), "") << "a headless run started the browser";
 }
 
 // The banner is drawn exactly where the network puts it, only while the service shows it,
