@@ -47,13 +47,15 @@ THRESHOLD = {2: 0.55, 3: 0.45, 4: 0.41, 5: 0.40, 6: 0.38, 7: 0.34, 8: 0.33, 9: 0
 
 def field(n):
     """The five opponents' shares, fastest first: those the player may let by run with the
-    leaders, the rest close behind the one to beat."""
+    leaders, the rest close behind the one to beat. On the lap levels the leaders run just
+    behind a perfect ride (the paces come out about 1 % faster than worked out here), so
+    the race can be won, if not by much."""
     thr = THRESHOLD[n]
     ahead = RANK[n] - 1
     if n <= 10:
         leaders = [-0.05, thr - 0.08][:ahead]
     else:
-        leaders = [-0.04, -0.01][:ahead] if ahead == 2 else [-0.02][:ahead]
+        leaders = [0.02, (0.02 + thr) / 2][:ahead]
     behind = [thr + 0.03 * (i + 1) for i in range(4 - ahead)]
     return leaders + [thr] + behind
 

@@ -37,8 +37,8 @@ const CurveCase kCases[] = {
     // A skilled rider takes the single-lap levels in under a minute and a half.
     {"SkilledEarly", 3, "skilled", 1, true, 0, 1, 2, 40, 55, -4, 5, 30},
     {"SkilledTenth", 10, "skilled", 1, true, 0, 1, 2, 60, 75, -4, 4, 30},
-    // Lap levels: the perfect rider makes the place goal among a field that laps with it.
-    {"LapPerfect", 11, "perfect", 1, true, 0, 3, 3, 100, 110, -4, 4, 22},
+    // Lap levels: the perfect rider wins by a length or two from a field that laps with it.
+    {"LapPerfect", 11, "perfect", 1, true, 0, 1, 1, 100, 110, 0.2, 4, 22},
     {"LapLostWithoutSprint", 12, "nosprint", 1, false, 2, 4, 6, 135, 155, -30, 0, kAny},
     {"LateNoviceLosesOnPlace", 17, "novice", 1, false, 2, 4, 6, 125, 145, -5, 5, kAny},
     // The finale: the perfect rider wins it, but not by much.
