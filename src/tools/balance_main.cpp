@@ -21,19 +21,26 @@ namespace {
 
 using namespace gallop;
 
+int levelNumber(const std::string& text) {
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    throw std::invalid_argument("'" + text + "' is not a level number");
+  }
+  const int n = std::stoi(text);
+  if (n < 1 || n > kLevelsInGame) throw std::out_of_range("level " + text + " is not 1…20");
+  return n;
+}
+
 std::vector<int> parseLevels(const std::string& text) {
   std::vector<int> out;
   std::stringstream s(text);
   std::string part;
   while (std::getline(s, part, ',')) {
     const auto dash = part.find('-');
-    const int a = std::stoi(part.substr(0, dash));
-    const int b = dash == std::string::npos ? a : std::stoi(part.substr(dash + 1));
-    for (int n = a; n <= b; ++n) {
-      if (n < 1 || n > kLevelsInGame) throw std::out_of_range("level " + std::to_string(n) + " is not 1…20");
-      out.push_back(n);
-    }
+    const int a = levelNumber(part.substr(0, dash));
+    const int b = dash == std::string::npos ? a : levelNumber(part.substr(dash + 1));
+    for (int n = a; n <= b; ++n) out.push_back(n);
   }
+  if (out.empty()) throw std::invalid_argument("no level in '" + text + "'");
   return out;
 }
 
