@@ -1,0 +1,216 @@
+// The mixer backend on SDL's silent "dummy" device: sources on channels of their own, volumes
+// through the categories and the global volume, the pauses, and a race heard through it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "app/game_session.h"
+#include "app/script.h"
+#include "app/window/mixer_audio.h"
+#include "app/window/window_runner.h"
+#include "content/sounds.h"
+#include "platform/world.h"
+
+namespace gallop::test {
+namespace {
+
+std::shared_ptr<const AudioClip> tone(const char* name, double seconds) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  clip->sampleRate = 22050;
+  clip->samples.assign(static_cast<std::size_t>(seconds * clip->sampleRate), 1000);
+  return clip;
+}
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_.audio().setBackend(makeMixerAudioBackend(world_.log()));
+    if (!mixerState(backend()).device) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+  }
+  AudioBackend& backend() { return world_.audio().backend(); }
+  AudioSource& source(const std::shared_ptr<const AudioClip>& clip, AudioCategory category = AudioCategory::Effects,
+                      bool loop = false) {
+    AudioSource& s = world_.createObject(clip->name).add<AudioSource>();
+    s.clip = clip;
+    s.category = category;
+    s.loop = loop;
+    return s;
+  }
+  int channel(const AudioSource& s) { return mixerChannelOf(backend(), s); }
+  int volumeOf(const AudioSource& s) { return Mix_Volume(channel(s), -1); }
+
+  World world_;
+};
+
+// Effects and music each get channels of their own; what a channel plays at follows the
+// source, its category and the global volume.
+TEST_F(MixerTest, SourcesPlayOnTheirOwnChannelsAtTheirHeardVolume) {
+  AudioSource& music = source(tone("music", 5.0), AudioCategory::Music, true);
+  AudioSource& knock = source(tone("knock", 5.0));
+  AudioSource& chime = source(tone("chime", 5.0));
+  for (AudioSource* s : {&music, &knock, &chime}) s->play();
+
+  ASSERT_GE(channel(music), 0);
+  EXPECT_LT(channel(music), kMusicChannels) << "music off its own channels";
+  EXPECT_GE(channel(knock), kMusicChannels);
+  EXPECT_GE(channel(chime), kMusicChannels);
+  EXPECT_NE(channel(knock), channel(chime));
+
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    int music, knock;  // mixer volumes, 0…128
+  };
+  const Step steps[] = {
+      {"own volumes", [&] { music.setVolume(0.25F); knock.setVolume(0.5F); }, 32, 64},
+      {"music switched off", [&] { world_.audio().setCategoryVolume(AudioCategory::Music, 0.0F); }, 0, 64},
+      {"sound switched off", [&] { world_.audio().setVolume(0.0F); }, 0, 0},
+      {"both back on", [&] {
+         world_.audio().setVolume(1.0F);
+         world_.audio().setCategoryVolume(AudioCategory::Music, 1.0F);
+       }, 32, 64},
+      {"effects at half", [&] { world_.audio().setCategoryVolume(AudioCategory::Effects, 0.5F); }, 32, 32},
+  };
+  for (const Step& s : steps) {
+    s.apply();
+    EXPECT_EQ(volumeOf(music), s.music) << s.what;
+    EXPECT_EQ(volumeOf(knock), s.knock) << s.what;
+  }
+
+  // Playing again restarts on one channel; stopping frees it; a destroyed source goes quiet.
+  const int before = mixerState(backend()).playing;
+  knock.play();
+  EXPECT_EQ(mixerState(backend()).playing, before);
+  knock.stop();
+  EXPECT_EQ(channel(knock), -1);
+  chime.object().destroy();
+  world_.step(1.0 / 60.0);
+  EXPECT_EQ(mixerState(backend()).playing, 1) << "only the music is left";
+}
+
+// Each clip is converted once however often it plays; a one-shot ends, a loop does not.
+TEST_F(MixerTest, ClipsAreConvertedOnceAndLoopsKeepPlaying) {
+  const auto shortClip = tone("blip", 0.05);
+  AudioSource& once = source(shortClip);
+  AudioSource& again = source(shortClip);
+  AudioSource& loop = source(shortClip, AudioCategory::Effects, true);
+  for (int i = 0; i < 3; ++i) {
+    once.play();
+    again.play();
+  }
+  loop.play();
+  EXPECT_EQ(mixerState(backend()).clipsConverted, 1);
+  EXPECT_EQ(mixerState(backend()).plays, 7);
+  SDL_Delay(400);  // the dummy device plays in real time
+  EXPECT_EQ(channel(once), -1) << "a one-shot played on past its end";
+  EXPECT_GE(channel(loop), 0) << "the loop stopped";
+}
+
+// The game's pause and the app going to the background each hold every channel; a sound
+// started while paused waits, silent, and plays from its start when the pause ends.
+TEST_F(MixerTest, PausesHoldEveryChannel) {
+  AudioSource& music = source(tone("music", 5.0), AudioCategory::Music, true);
+  music.setVolume(0.5F);
+  music.play();
+  world_.audio().setPaused(true);
+  AudioSource& late = source(tone("late", 5.0));
+  late.play();
+  EXPECT_EQ(mixerState(backend()).playing, 0);
+  EXPECT_EQ(mixerState(backend()).paused, 2);
+  EXPECT_EQ(volumeOf(late), 128) << "the waiting sound keeps its volume for later";
+  world_.audio().setPaused(false);
+  EXPECT_EQ(mixerState(backend()).playing, 2);
+
+  setMixerBackground(backend(), true);
+  EXPECT_EQ(mixerState(backend()).playing, 0);
+  // The game's own pause going off does not bring sound back while the app is away.
+  world_.audio().setPaused(true);
+  world_.audio().setPaused(false);
+  EXPECT_EQ(mixerState(backend()).playing, 0);
+  setMixerBackground(backend(), false);
+  EXPECT_EQ(mixerState(backend()).playing, 2);
+}
+
+// Without a sound device the game says so once and runs silent.
+TEST(MixerWithoutDevice, OneLineAndSilence) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  World world;
+  world.audio().setBackend(makeMixerAudioBackend(world.log()));
+  if (old) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  EXPECT_FALSE(mixerState(world.audio().backend()).device);
+  int lines = 0;
+  for (const std::string& t : world.log().texts()) lines += t.find("no sound device") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  AudioSource& s = world.createObject("s").add<AudioSource>();
+  s.clip = tone("t", 0.1);
+  s.play();
+  world.step(1.0 / 60.0);
+  EXPECT_TRUE(s.isPlaying());
+}
+
+// A race in the window, heard through the mixer: its music on a music channel, its effects
+// beside it, and all of it held by the pause the race's end turns on.
+TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
+  WindowOptions o;
+  o.fixedStep = true;
+  o.vsync = false;
+  o.width = 320;
+  o.height = 180;
+  std::string error;
+  auto runner = WindowRunner::open(o, error);
+  ASSERT_TRUE(runner) << error;
+  SessionOptions so;
+  so.dataDir = GALLOP_DATA_DIR;
+  so.seed = 3;
+  so.console = false;
+  auto session = GameSession::open(so, error);
+  ASSERT_TRUE(session) << error;
+  std::ostringstream out;
+  runner->attach(*session, out);
+  session->begin();
+  AudioBackend& mixer = session->world().audio().backend();
+  if (!mixerState(mixer).device) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+  const auto run = [&](const std::string& text) {
+    const ScriptParse parsed = parseScript(text);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    return runner->executor().runScript(parsed.commands);
+  };
+  ASSERT_EQ(run("until-scene menu 30\nframes 5\n"), 0);
+  EXPECT_GE(mixerState(mixer).playing, 1) << "the menu is silent";
+  ASSERT_EQ(run("menu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\nstart-level\nuntil-scene race 30\n"
+                "autopilot nojump\nwait 12\n"),
+            0);
+  SceneObject* music = session->world().find("Sounds");
+  ASSERT_TRUE(music);
+  music = music->findPath("GameplayMusic");
+  ASSERT_TRUE(music);
+  const int ch = mixerChannelOf(mixer, *music->get<AudioSource>());
+  EXPECT_GE(ch, 0) << "no race music";
+  EXPECT_LT(ch, kMusicChannels);
+  const MixerState racing = mixerState(mixer);
+  EXPECT_GT(racing.plays, 2) << "no hurdle heard being knocked";
+  EXPECT_LE(racing.clipsConverted, racing.plays);
+  EXPECT_GT(racing.playing, 0);
+
+  ASSERT_EQ(run("until-end 600\nframes 10\n"), 0);
+  const MixerState ended = mixerState(mixer);
+  EXPECT_EQ(ended.playing, 0) << "sound goes on past the race's end";
+  runner->detach();
+  session.reset();
+  runner.reset();
+}
+
+}  // namespace
+}  // namespace gallop::test
