@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -137,22 +138,24 @@ TEST_F(MixerTest, PausesHoldEveryChannel) {
   EXPECT_EQ(mixerState(backend()).playing, 2);
 }
 
-// Without a sound device the game says so once and runs silent.
+// Without a sound device the game says so once, on the console, and runs silent.
 TEST(MixerWithoutDevice, OneLineAndSilence) {
   const char* old = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   World world;
+  ::testing::internal::CaptureStderr();
   world.audio().setBackend(makeMixerAudioBackend(world.log()));
+  const std::string said = ::testing::internal::GetCapturedStderr();
   if (old) {
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
   } else {
     unsetenv("SDL_AUDIODRIVER");
   }
   EXPECT_FALSE(mixerState(world.audio().backend()).device);
-  int lines = 0;
-  for (const std::string& t : world.log().texts()) lines += t.find("no sound device") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  EXPECT_NE(said.find("no sound device"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(world.log().texts().empty()) << "the game's own log changed";
   AudioSource& s = world.createObject("s").add<AudioSource>();
   s.clip = tone("t", 0.1);
   s.play();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -300,7 +301,9 @@ std::unique_ptr<AudioBackend> makeMixerAudioBackend(Log& log) {
   auto mixer = std::make_unique<MixerAudioBackend>(log);
   std::string error;
   if (!mixer->open(error)) {
-    log.info("audio: no sound device (" + error + "); the game runs silent");
+    // The machine's doing, not the game's: said on the console, kept out of the game's log
+    // so a run without sound plays and records exactly as one with it.
+    std::cerr << "gallop: no sound device (" << error << "); the game runs silent\n";
     return std::make_unique<SilentAudioBackend>();
   }
   return mixer;

@@ -1,6 +1,6 @@
 #pragma once
-// The audio backend of the window: SDL2_mixer. Without an audio device it logs one line and
-// stays silent; the game runs the same.
+// The audio backend of the window: SDL2_mixer. Without an audio device it says so in one line
+// on the console and stays silent; the game runs the same.
 //
 // Each clip is converted to the device's format the first time it plays and kept. Every
 // playing source has a mixer channel of its own; music sources play on channels kept for
