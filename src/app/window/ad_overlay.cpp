@@ -441,10 +441,10 @@ void paintConsent(UiDraw& p, const AdOverlayLayout& l, const Looks& looks) {
   const float top = d.y + d.height;
   p.paintText("Test form", Rect{d.x + 40.0F, top - 80.0F, 300.0F, 50.0F}, 30.0F, TextAlign::Left, kMuted);
   p.paintText("Gallop asks for your consent to use your personal data",
-              Rect{d.x + 60.0F, top - 250.0F, d.width - 120.0F, 150.0F}, 52.0F, TextAlign::Center, kInk, true);
+              Rect{d.x + 60.0F, top - 240.0F, d.width - 120.0F, 150.0F}, 52.0F, TextAlign::Center, kInk, true);
   p.paintText("With your consent, we and our ad partners use data from this device to show you ads that suit you "
               "and to measure how they do. Without it you still see ads, chosen without your data.",
-              Rect{d.x + 70.0F, top - 480.0F, d.width - 140.0F, 210.0F}, 34.0F, TextAlign::Center, kMuted);
+              Rect{d.x + 70.0F, top - 430.0F, d.width - 140.0F, 170.0F}, 34.0F, TextAlign::Center, kMuted);
   for (const auto& t : l.targets) {
     switch (t.control) {
       case Control::Consent:
