@@ -28,6 +28,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
     return nullptr;
   }
   content->settings = *settings.settings;
+  content->effects = options.effects.value_or(!options.headless);
   auto levels = loadLevels(options.dataDir / "levels.toml");
   if (!levels.set) {
     error = levels.error;

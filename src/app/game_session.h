@@ -18,6 +18,8 @@ struct SessionOptions {
   std::uint64_t seed = 1;
   bool headless = true;  // headless: a fresh temporary store unless one is given; pages only logged
   bool console = true;   // developer log lines on standard output
+  // Hoof effects (footsteps, dust, prints): none: on in a window, off headless.
+  std::optional<bool> effects;
   // Scripted or autopilot runs (always headless ones): nobody is there to close a full-screen
   // ad or answer the consent form, so they close by themselves, and pages are only logged.
   bool automated = true;

@@ -17,6 +17,8 @@ inline constexpr int kRaceScene = 2;
 struct GameContent {
   LevelSet levels;
   Settings settings;
+  // What only someone watching and listening needs: the hoof effects.
+  bool effects = false;
 };
 
 // Fills the world's scene list with the splash, menu and race builders.

@@ -15,6 +15,7 @@
 #include "content/race_intro.h"
 #include "content/race_parts.h"
 #include "content/scenery.h"
+#include "content/hoof_effects.h"
 #include "content/sounds.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
@@ -500,6 +501,7 @@ void buildRaceScene(World& w, const GameContent& content) {
   blur.transform().setLocalEulerAngles({-90.0F, 0.0F, 0.0F});
   blur.add<Renderer>(RendererKind::Mesh, scenery.quad, scenery.speedLines);
   blur.add<OffsetMat>().scrollSpeed = 2.5F;
+  mainCam.add<SprintView>().speedEffect = &blur;
 
   // ---- the fade that opens the intro and hands over to the race ----
   SceneObject& fadeRoot = w.createObject("Fade");
@@ -569,6 +571,20 @@ void buildRaceScene(World& w, const GameContent& content) {
   clouds.add<MoveOffset>().scrollSpeed = 0.01F;
   // Hills, trees, mountains, the stand and the arch of the chosen level.
   if (chosen) buildLevelScenery(w, environment, *chosen, gc.sidetrack);
+
+  // ---- what the hooves leave: footsteps of the player's horse, dust and prints ----
+  if (content.effects) {
+    SceneObject& hooves = w.createObject("HoofEffects");
+    HoofEffects& effects = hooves.add<HoofEffects>();
+    effects.heard = player.root ? player.root->getInChildren<HorseGait>(true) : nullptr;
+    for (int i = 0; i < 3; ++i) {
+      effects.footstepSources.push_back(&hooves.createChild("Footstep" + std::to_string(i + 1)).add<AudioSource>());
+    }
+    if (chosen) {
+      effects.path = &levelGeometry(*chosen).path;
+      effects.halfWidth = chosen->width / 2.0F;
+    }
+  }
 }
 
 }  // namespace gallop

@@ -11,6 +11,7 @@
 #include "content/meshes.h"
 #include "content/race_parts.h"
 #include "content/track_path.h"
+#include "platform/time.h"
 #include "platform/world.h"
 
 namespace gallop {
@@ -553,6 +554,20 @@ void applyLevelLook(const LevelLook& look, Environment& e, Light& sun) {
   sun.color = look.sun;
   sun.intensity = look.sunIntensity;
   sun.transform().setEulerAngles(look.sunAngles);
+}
+
+void SprintView::start() {
+  camera_ = get<Camera>();
+  if (camera_) base_ = camera_->fieldOfView;
+}
+
+void SprintView::update() {
+  if (!camera_) return;
+  const bool sprinting = speedEffect && speedEffect->activeSelf();
+  // Unscaled: the view eases back even while a prompt holds the race still.
+  const auto dt = static_cast<float>(time().unscaledDeltaTime());
+  widening_ = lerp(widening_, sprinting ? wider : 0.0F, clamp01(dt * rate));
+  camera_->fieldOfView = base_ + widening_;
 }
 
 void MaterialFollower::follow() {

@@ -38,6 +38,24 @@ void applyLevelLook(const LevelLook& look, Environment& environment, Light& sun)
 // the road, whose look the far ground and the road's edges follow when the race alternates it.
 void buildLevelScenery(World& world, SceneObject& parent, const LevelData& level, Renderer* verge);
 
+// Widens the race camera's view a little while the sprint's speed lines show, and eases it
+// back after.
+class SprintView : public Component {
+ public:
+  SceneObject* speedEffect = nullptr;  // the sprint blur in front of the camera
+  float wider = 7.0F;                  // degrees added at full sprint
+  float rate = 3.0F;                   // share of the way a second
+
+  void start() override;
+  void update() override;
+  float widening() const { return widening_; }
+
+ private:
+  Camera* camera_ = nullptr;
+  float base_ = 60.0F;
+  float widening_ = 0.0F;
+};
+
 // Dresses the target renderers in the material paired with the source's current one, when
 // that changes: the road's edges and the far ground follow the verge's look.
 class MaterialFollower : public Component {

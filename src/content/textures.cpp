@@ -187,6 +187,41 @@ TextureImage grassEdge() {
   return img;
 }
 
+// Columns of a fading effect: column k (of eight, left to right) is drawn k eighths of the
+// way through the effect's life, so a particle or print fades by where its UVs point.
+constexpr int kFadeColumns = 8;
+float fadeOf(float u) {
+  const int k = std::clamp(static_cast<int>(u * kFadeColumns), 0, kFadeColumns - 1);
+  return 1.0F - static_cast<float>(k) / kFadeColumns;
+}
+float inColumn(float u) { return u * kFadeColumns - std::floor(u * kFadeColumns); }
+
+// Dust: a soft, grainy cloud, thinning column by column.
+TextureImage dust() {
+  TextureImage img = paint(64, [](float u, float v, Rgb& c, float& a) {
+    const float grain = fbm(u, v, 8, 3, 101U);
+    const float l = 0.9F + (grain - 0.5F) * 0.2F;
+    c = {l, l, l};
+    a = fadeOf(u) * 0.55F * saturate(0.6F + (grain - 0.5F));
+  }, false);
+  return img;
+}
+
+// A hoof print: the horseshoe's curve open at the heel, pressed into the dirt, fading column
+// by column.
+TextureImage hoofPrint() {
+  TextureImage img = paint(128, [](float u, float v, Rgb& c, float& a) {
+    const float x = (inColumn(u) - 0.5F) * 2.0F;  // -1…1 across the print
+    const float y = (v - 0.45F) * 2.0F;           // heel at -1, toe at +1
+    const float r = std::sqrt(x * x + y * y * 0.8F);
+    const bool shoe = r > 0.5F && r < 0.85F && y > -0.75F;
+    const bool frog = r < 0.35F && y < 0.2F;
+    c = {1.0F, 1.0F, 1.0F};
+    a = (shoe ? 0.75F : frog ? 0.35F : 0.0F) * fadeOf(u);
+  }, false);
+  return img;
+}
+
 // Eight by eight squares, black and white: the finish line.
 TextureImage checker() {
   return paint(64, [](float u, float v, Rgb& c, float&) {
@@ -301,7 +336,7 @@ struct Generator {
 constexpr std::array kGenerators{
     Generator{"dirt", dirt},     Generator{"sand", sand},     Generator{"grass", grass},
     Generator{"meadow", meadow}, Generator{"checker", checker}, Generator{"horse", horse},
-    Generator{"clouds", clouds}, Generator{"grassedge", grassEdge}, Generator{"speedlines", speedLines},
+    Generator{"clouds", clouds}, Generator{"grassedge", grassEdge}, Generator{"dust", dust}, Generator{"hoofprint", hoofPrint}, Generator{"speedlines", speedLines},
 };
 
 constexpr std::string_view kClothPrefix = "saddlecloth";

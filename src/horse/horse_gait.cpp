@@ -400,6 +400,7 @@ void HorseGait::pose(float delta) {
   for (HoofContact& c : contacts_) {
     const Vec3 at = hoof(c.leg);
     c.position = {at.x, ground, at.z};
+    if (listener) listener->hoofDown(*this, c);
   }
 }
 

@@ -52,9 +52,19 @@ struct HoofContact {
   bool landing = false;  // the first hooves down after a jump
 };
 
+class HorseGait;
+
+// Hears every hoof that comes down, as it lands.
+class HoofListener {
+ public:
+  virtual ~HoofListener() = default;
+  virtual void hoofDown(const HorseGait& horse, const HoofContact& contact) = 0;
+};
+
 class HorseGait : public Component {
  public:
-  Animator* anim = nullptr;  // the horse's animator; taken from the object or a parent at start
+  Animator* anim = nullptr;
+  HoofListener* listener = nullptr;  // the hoof effects, when there are any  // the horse's animator; taken from the object or a parent at start
 
   // The visual parts. Legs hang from their upper segment's place on the body; the lower
   // segment is a child of the upper one, its pivot `upperLength` below.
