@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
   auto* seedOpt = app.add_option("--seed", seedText, "seed of the random source, 0 … 2^64-1 (default: 1 headless, "
                                                      "a fresh one in a window)");
   app.add_option("--script", scriptFile, "automation script, - for standard input");
-  auto* autoOpt = app.add_flag("--autoplay", autoplay, "play by autopilot through the real menus");
+  auto* autoOpt = app.add_flag("--autoplay", autoplay, "play by autopilot through the real menus (alone: levels 1 to 20)");
   auto* levelOpt =
       app.add_option("--level", level, "with --autoplay: the level to play (1…20)")->check(CLI::Range(1, 20));
   auto* campaignOpt = app.add_flag("--campaign", campaign, "with --autoplay: play levels 1 to 20 in turn");
   levelOpt->excludes(campaignOpt);
-  app.add_option("--max-seconds", maxSeconds, "stop after this many seconds of game time");
+  app.add_option("--max-seconds", maxSeconds, "stop after this many seconds of game time (0: no cap); a script or autoplay it cuts short fails");
   auto* widthOpt = app.add_option("--width", win.width, "window width (default 1280)")->check(CLI::Range(1, 16384));
   auto* heightOpt =
       app.add_option("--height", win.height, "window height (default 720)")->check(CLI::Range(1, 16384));

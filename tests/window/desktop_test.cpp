@@ -130,17 +130,19 @@ class Desktop : public ::testing::Test {
   pid_t pid_ = -1;
 };
 
-// A player opens the game, waits on the splash and closes the window: the run ends with
-// status 0 and what the game stored is in the save.
+// The player closes the window on the menu: the run ends at once with status 0 (a script
+// waiting for ten minutes ends with it) and what the game stored is in the save.
 TEST_F(Desktop, ClosingTheWindowEndsTheGameWithTheSaveWritten) {
-  start("");
+  const auto ready = dir_ / "ready.png";
+  start("--script -", "until-scene menu 30\nscreenshot " + ready.string() + "\nwait 600\ndump\n");
   const unsigned long win = window();
   ASSERT_NE(win, 0UL) << out();
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(waitForFile(ready, 90s)) << out();
   ASSERT_TRUE(askToClose(x_.display(), win));
-  const auto status = finish(20s);
+  const auto status = finish(30s);
   ASSERT_TRUE(status.has_value()) << "the game did not end on the close request\n" << out();
   EXPECT_EQ(*status, 0) << out();
+  EXPECT_EQ(out().find("STATE "), std::string::npos) << "the script went on after the close\n" << out();
   const auto state = savedState();
   ASSERT_TRUE(state.is_object());
   EXPECT_FALSE(state["store"].empty()) << "nothing reached the save";
@@ -204,6 +206,42 @@ TEST_F(Desktop, F11FromTheKeyboardFillsTheScreen) {
   EXPECT_EQ(small.width, kWidth);
   EXPECT_EQ(large.width, 1920) << "F11 did not fill the 1920×1080 screen";
   EXPECT_EQ(large.height, 1080);
+}
+
+
+// Arrow keys held on the keyboard steer the horse in a real race: Left takes it left of
+// where it was heading, Right to the right.
+TEST_F(Desktop, ArrowKeysSteerTheHorseInARace) {
+  struct Case {
+    const char* key;
+    double sign;
+  };
+  for (const Case c : {Case{"Left", -1.0}, Case{"Right", 1.0}}) {
+    const auto sync = dir_ / (std::string("racing-") + c.key + ".png");
+    start("--script -",
+          "until-scene menu 30\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\nstart-level\n"
+          "until-scene race 30\nwait 6\ndump\nscreenshot " +
+              sync.string() + "\nwait 0.3\ndump\nwait 2\ndump\n");
+    const unsigned long win = window();
+    ASSERT_NE(win, 0UL) << out();
+    xdotool("windowfocus --sync " + std::to_string(win));
+    ASSERT_TRUE(waitForFile(sync, 90s)) << out();
+    EXPECT_EQ(xdotool(std::string("keydown ") + c.key).status, 0);
+    const auto status = finish(60s);
+    xdotool(std::string("keyup ") + c.key);
+    ASSERT_TRUE(status.has_value()) << out();
+    ASSERT_EQ(*status, 0) << out();
+    // From the dump just after the key went down (it may take a frame or two to arrive) to
+    // the one two seconds later.
+    std::vector<nlohmann::json> dumps;
+    const std::string text = out();
+    for (auto at = text.find("STATE "); at != std::string::npos; at = text.find("STATE ", at + 1)) {
+      dumps.push_back(nlohmann::json::parse(text.substr(at + 6, text.find('\n', at) - at - 6), nullptr, false));
+    }
+    ASSERT_EQ(dumps.size(), 3U) << text;
+    const double moved = dumps[2]["player"]["position"][0].get<double>() - dumps[1]["player"]["position"][0].get<double>();
+    EXPECT_GT(moved * c.sign, 2.0) << c.key << " held for two seconds moved the horse " << moved << " across";
+  }
 }
 
 }  // namespace

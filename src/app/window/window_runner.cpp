@@ -1,6 +1,8 @@
 #include "app/window/window_runner.h"
 
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -40,6 +42,26 @@ bool isPointerEvent(Uint32 type) {
   }
 }
 
+// The system libraries a window loads on demand (the GL driver and EGL, the X client
+// libraries SDL opens) stay loaded for the life of the process: a window opened again later
+// finds them in place, and what they keep in their globals is not taken for a leak by the
+// sanitizer builds' leak check once they would have been unloaded.
+void keepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/') static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const auto& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// Runs keepLoadedLibraries() however open() returns.
+struct KeepLibrariesOnReturn {
+  ~KeepLibrariesOnReturn() { keepLoadedLibraries(); }
+};
+
 Clock::duration periodOf(double fps) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
 }
@@ -70,6 +92,7 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_InitSubSystem(SDL_INIT_SENSOR);
   std::unique_ptr<WindowRunner> r(new WindowRunner(options));
+  const KeepLibrariesOnReturn keep;  // before `r` closes SDL on a failure
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
