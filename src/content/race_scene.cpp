@@ -580,6 +580,7 @@ void buildRaceScene(World& w, const GameContent& content) {
     for (int i = 0; i < 3; ++i) {
       effects.footstepSources.push_back(&hooves.createChild("Footstep" + std::to_string(i + 1)).add<AudioSource>());
     }
+    for (int v = 0; v < kHoofstepVariants; ++v) effects.footstepClips.push_back(hoofstepClip(v));
     if (chosen) {
       effects.path = &levelGeometry(*chosen).path;
       effects.halfWidth = chosen->width / 2.0F;
