@@ -16,6 +16,7 @@
 #include "content/race_parts.h"
 #include "content/scenery.h"
 #include "content/hoof_effects.h"
+#include "content/race_sounds.h"
 #include "content/sounds.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
@@ -228,6 +229,7 @@ void buildRaceScene(World& w, const GameContent& content) {
   gc.gameplaymusic = &music;
   gc.appleBoost = &source("AppleBoost", pickupChimeClip());
   gc.hurdleSound = &source("HurdleSound", hurdleKnockClip());
+  addRaceSounds(sounds);  // the jump, the result stings and a win's coins
   const UiBuilder ui(&source("Click", clickClip()));
 
   // ---- levels: child k is level k + 1; only the chosen one is shown at the start ----

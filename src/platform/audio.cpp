@@ -69,9 +69,14 @@ float AudioSource::heardVolume() const {
   return volume_ * audio.categoryVolume(category) * audio.volume();
 }
 
+double AudioSource::clock() const {
+  const Audio& audio = object().world().audio();
+  return ignoresPause ? object().world().time().unscaledTime() : audio.playbackTime();
+}
+
 void AudioSource::play() {
   playing_ = true;
-  startedAt_ = world().audio().playbackTime();
+  startedAt_ = clock();
   ++playCount_;
   world().audio().backend().play(*this);
 }
@@ -85,7 +90,7 @@ void AudioSource::stop() {
 bool AudioSource::isPlaying() const {
   if (!playing_) return false;
   if (loop || !clip) return true;
-  return object().world().audio().playbackTime() - startedAt_ < clip->seconds();
+  return clock() - startedAt_ < clip->seconds();
 }
 
 void AudioSource::awake() {

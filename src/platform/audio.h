@@ -94,6 +94,9 @@ class AudioSource : public Component {
   AudioCategory category = AudioCategory::Effects;
   bool loop = false;
   bool playOnAwake = false;
+  // Plays on through the global pause (a race's result sting, heard over the frozen race).
+  // The app going to the background still silences it.
+  bool ignoresPause = false;
 
   // The source's own volume, 0…1, as the game sets it.
   float volume() const { return volume_; }
@@ -103,7 +106,8 @@ class AudioSource : public Component {
   void play();
   void stop();
   // Playing and not past the clip's end (looping sources play until stopped). Time runs in
-  // unscaled seconds while the global pause is off (Audio::playbackTime).
+  // unscaled seconds while the global pause is off (Audio::playbackTime), or all along for
+  // a source that ignores the pause.
   bool isPlaying() const;
   int playCount() const { return playCount_; }
 
@@ -111,6 +115,7 @@ class AudioSource : public Component {
   void onDestroy() override;
 
  private:
+  double clock() const;  // the time its playback follows
   float volume_ = 1.0F;
   bool playing_ = false;
   double startedAt_ = 0.0;

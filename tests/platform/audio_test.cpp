@@ -83,6 +83,23 @@ class CategoryLog final : public AudioBackend {
   std::vector<Change> changes;
 };
 
+// A result sting plays on over the pause the results turn on, and ends when its clip does.
+TEST(AudioPlayback, ASourceThatIgnoresThePausePlaysThroughIt) {
+  World world;
+  AudioSource& sting = sourceIn(world, 1.0);
+  sting.ignoresPause = true;
+  AudioSource& other = sourceIn(world, 1.0);
+  world.step(kFrame);
+  world.audio().setPaused(true);
+  sting.play();
+  other.play();
+  world.runFor(0.9, kFrame);
+  EXPECT_TRUE(sting.isPlaying());
+  world.runFor(0.2, kFrame);
+  EXPECT_FALSE(sting.isPlaying()) << "the sting waited for a resume that is not coming";
+  EXPECT_TRUE(other.isPlaying()) << "the paused sound ran on";
+}
+
 TEST(AudioCategories, EachCategorySilencesOnlyItsOwnSources) {
   World world;
   auto backend = std::make_unique<CategoryLog>();

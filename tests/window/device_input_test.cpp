@@ -11,6 +11,7 @@
 #include "app/window/device_input.h"
 #include "app/window/window_runner.h"
 #include "horse/horse_controller.h"
+#include "platform/audio.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
@@ -209,11 +210,15 @@ TEST_F(DeviceRace, JumpAndSprintFromKeysAndGamepad) {
       {"Space", [&](bool d) { key(SDLK_SPACE, d); }},
       {"A", [&](bool d) { padButton(SDL_CONTROLLER_BUTTON_A, d); }},
   };
+  const AudioSource* jumpSound = world().find("Sounds")->findPath("JumpSound")->get<AudioSource>();
   for (const Control& c : jumps) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(horse()->isJumping(1.0F, true));
+    const int heard = jumpSound->playCount();
     c.hold(true);
     EXPECT_TRUE(jumpsWithin(10)) << "no jump";
+    frames(1);
+    EXPECT_EQ(jumpSound->playCount(), heard + 1) << "the take-off is not heard once";
     c.hold(false);
     // Land before the next one.
     for (int i = 0; i < 300 && horse()->isJumping(1.0F, false); ++i) frames(1);

@@ -128,6 +128,16 @@ TEST_F(MixerTest, PausesHoldEveryChannel) {
   world_.audio().setPaused(false);
   EXPECT_EQ(mixerState(backend()).playing, 2);
 
+  // A result sting plays on through the game's pause, but not while the app is away.
+  AudioSource& sting = source(tone("sting", 5.0));
+  sting.ignoresPause = true;
+  world_.audio().setPaused(true);
+  sting.play();
+  EXPECT_EQ(mixerState(backend()).playing, 1);
+  EXPECT_EQ(Mix_Paused(channel(sting)), 0);
+  world_.audio().setPaused(false);
+  sting.stop();
+
   setMixerBackground(backend(), true);
   EXPECT_EQ(mixerState(backend()).playing, 0);
   // The game's own pause going off does not bring sound back while the app is away.
@@ -207,9 +217,23 @@ TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
   EXPECT_LE(racing.clipsConverted, racing.plays);
   EXPECT_GT(racing.playing, 0);
 
+  // The end: the race's sound is held by the pause, and its result sting plays over it.
   ASSERT_EQ(run("until-end 600\nframes 10\n"), 0);
-  const MixerState ended = mixerState(mixer);
-  EXPECT_EQ(ended.playing, 0) << "sound goes on past the race's end";
+  // A full-screen ad over the results sends the app to the background; its close brings it back.
+  for (int i = 0; i < 600 && session->world().appPaused(); ++i) runner->frame();
+  ASSERT_FALSE(session->world().appPaused());
+  SceneObject* sounds = session->world().find("Sounds");
+  const int musicChannel = mixerChannelOf(mixer, *sounds->findPath("GameplayMusic")->get<AudioSource>());
+  ASSERT_GE(musicChannel, 0);
+  EXPECT_NE(Mix_Paused(musicChannel), 0) << "the race music goes on past the race's end";
+  int stings = 0;
+  for (const char* name : {"WinSting", "FailSting"}) {
+    const int ch = mixerChannelOf(mixer, *sounds->findPath(name)->get<AudioSource>());
+    if (ch < 0) continue;
+    ++stings;
+    EXPECT_EQ(Mix_Paused(ch), 0) << name << " held by the pause it is meant to play over";
+  }
+  EXPECT_EQ(stings, 1) << "the end of the race is not marked by its sting";
   runner->detach();
   session.reset();
   runner.reset();

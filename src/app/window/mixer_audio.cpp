@@ -59,6 +59,7 @@ class MixerAudioBackend final : public AudioBackend {
     const AudioSource* source = nullptr;
     float volume = 1.0F;  // the source's own
     AudioCategory category = AudioCategory::Effects;
+    bool ignoresPause = false;
   };
 
   Mix_Chunk* chunkFor(const std::shared_ptr<const AudioClip>& clip);
@@ -66,7 +67,8 @@ class MixerAudioBackend final : public AudioBackend {
   void release(int channel);
   void applyVolume(int channel);
   void applyPause();
-  bool held() const { return paused_ || background_; }
+  // The channel is to be silent now: the app is away, or the game paused and it minds that.
+  bool held(const Channel& c) const { return background_ || (paused_ && !c.ignoresPause); }
 
   Log& log_;
   bool opened_ = false;
@@ -187,10 +189,12 @@ void MixerAudioBackend::applyVolume(int channel) {
 }
 
 void MixerAudioBackend::applyPause() {
-  if (held()) {
-    Mix_Pause(-1);
-  } else {
-    Mix_Resume(-1);
+  for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+    if (held(channels_[static_cast<std::size_t>(ch)])) {
+      Mix_Pause(ch);
+    } else {
+      Mix_Resume(ch);
+    }
   }
 }
 
@@ -214,17 +218,19 @@ void MixerAudioBackend::play(const AudioSource& source) {
   c.source = &source;
   c.volume = source.volume();
   c.category = source.category;
+  c.ignoresPause = source.ignoresPause;
   playing_[&source] = ch;
   ++plays_;
   // Started silent and paused at once while the game's pause is on, so not a sample leaks
   // out before the pause takes it; it sounds from its start when the pause ends.
-  if (held()) Mix_Volume(ch, 0);
+  const bool silent = held(c);
+  if (silent) Mix_Volume(ch, 0);
   if (Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0) < 0) {
     log_.errorOnce(std::string("audio: a sound cannot be played: ") + Mix_GetError());
     release(ch);
     return;
   }
-  if (held()) Mix_Pause(ch);
+  if (silent) Mix_Pause(ch);
   applyVolume(ch);
 }
 

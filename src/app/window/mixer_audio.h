@@ -4,7 +4,8 @@
 //
 // Each clip is converted to the device's format the first time it plays and kept. Every
 // playing source has a mixer channel of its own; music sources play on channels kept for
-// music alone, so effects never take them. The global pause pauses every channel, and what
+// music alone, so effects never take them. The global pause pauses every channel but those of
+// sources that ignore it (the app in the background pauses all of them), and what
 // a channel plays at is the source's volume × its category's × the global volume.
 #include <memory>
 

@@ -1,0 +1,67 @@
+#include "content/race_sounds.h"
+
+#include "content/sounds.h"
+#include "horse/horse_controller.h"
+#include "platform/audio.h"
+#include "platform/time.h"
+#include "platform/world.h"
+#include "race/race_controller.h"
+
+namespace gallop {
+
+namespace {
+bool shown(const SceneObject* o) { return o && o->live(); }
+}  // namespace
+
+HorseController* RaceSounds::player() {
+  if (HorseController* h = player_.get(); h && h->PlayerControlled) return h;
+  player_.reset();
+  for (HorseController* h : world().findObjectsOfType<HorseController>(false)) {
+    if (h->PlayerControlled) {
+      player_.reset(h);
+      return h;
+    }
+  }
+  return nullptr;
+}
+
+void RaceSounds::update() {
+  // Taking off: the jump's first frame.
+  const HorseController* horse = player();
+  const bool jumping = horse && horse->isJumping(1.0F, true);
+  if (jumping && !wasJumping_ && jump) jump->play();
+  wasJumping_ = jumping;
+
+  const GController* gc = GController::gc.get();
+  const bool won = gc && shown(gc->completePanel);
+  const bool lost = gc && shown(gc->failPanel);
+  const double now = time().unscaledTime();
+  if (won && !wasWon_) {
+    if (win) win->play();
+    coinAt_ = now + kCoinDelay;
+  }
+  if (lost && !wasLost_ && fail) fail->play();
+  wasWon_ = won;
+  wasLost_ = lost;
+  if (coinAt_ >= 0.0 && now >= coinAt_) {
+    coinAt_ = -1.0;
+    if (coin) coin->play();
+  }
+}
+
+RaceSounds& addRaceSounds(SceneObject& parent) {
+  auto source = [&parent](const char* name, std::shared_ptr<const AudioClip> clip, bool ignoresPause) {
+    AudioSource& s = parent.createChild(name).add<AudioSource>();
+    s.clip = std::move(clip);
+    s.ignoresPause = ignoresPause;
+    return &s;
+  };
+  RaceSounds& sounds = parent.add<RaceSounds>();
+  sounds.jump = source("JumpSound", jumpSoundClip(), false);
+  sounds.win = source("WinSting", winStingClip(), true);
+  sounds.fail = source("FailSting", failStingClip(), true);
+  sounds.coin = source("CoinSound", coinClip(), true);
+  return sounds;
+}
+
+}  // namespace gallop
