@@ -228,10 +228,12 @@ TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
   EXPECT_NE(Mix_Paused(musicChannel), 0) << "the race music goes on past the race's end";
   int stings = 0;
   for (const char* name : {"WinSting", "FailSting"}) {
-    const int ch = mixerChannelOf(mixer, *sounds->findPath(name)->get<AudioSource>());
-    if (ch < 0) continue;
+    const AudioSource& sting = *sounds->findPath(name)->get<AudioSource>();
+    if (sting.playCount() == 0) continue;
     ++stings;
-    EXPECT_EQ(Mix_Paused(ch), 0) << name << " held by the pause it is meant to play over";
+    // (On a busy machine it may have played to its end already: the device keeps real time.)
+    const int ch = mixerChannelOf(mixer, sting);
+    if (ch >= 0) EXPECT_EQ(Mix_Paused(ch), 0) << name << " held by the pause it is meant to play over";
   }
   EXPECT_EQ(stings, 1) << "the end of the race is not marked by its sting";
   runner->detach();
