@@ -12,6 +12,7 @@
 #include "app/game_session.h"
 #include "app/script.h"
 #include "app/window/ad_overlay.h"
+#include "app/window/mixer_audio.h"
 #include "app/window/window_runner.h"
 #include "platform/settings.h"
 #include "platform/world.h"
@@ -387,6 +388,9 @@ TEST_F(AdOverlayWindowTest, InterstitialWaitsForItsCloseButtonThenTheGameGoesOn)
   toTheMenu();
   waitForLoads();
   const Image menu = picture("interstitial-before.png");
+  AudioBackend& mixer = world().audio().backend();
+  ASSERT_TRUE(mixerState(mixer).device) << "the tests run with a silent audio device";
+  EXPECT_GT(mixerState(mixer).playing, 0) << "the menu is silent";
   ASSERT_EQ(script("menu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 1\nstart-level\n"), 0);
   frames(2);
   ASSERT_EQ(ads().network->showing(), ads::SimFullScreenKind::Interstitial);
@@ -397,6 +401,7 @@ TEST_F(AdOverlayWindowTest, InterstitialWaitsForItsCloseButtonThenTheGameGoesOn)
   EXPECT_EQ(ads().network->showing(), ads::SimFullScreenKind::Interstitial) << "closed by itself in a window";
   EXPECT_EQ(world().time().time(), gameTime) << "game time passed behind the ad";
   EXPECT_EQ(world().activeSceneName(), "menu");
+  EXPECT_EQ(mixerState(mixer).playing, 0) << "the game is heard behind the ad";
 
   const Image ad = picture("interstitial.png");
   const AdOverlayLayout l = layout();
@@ -419,6 +424,8 @@ TEST_F(AdOverlayWindowTest, InterstitialWaitsForItsCloseButtonThenTheGameGoesOn)
   click(close.center());
   EXPECT_FALSE(ads().network->showing());
   ASSERT_TRUE(framesUntil([&] { return !world().appPaused(); }, 3));
+  frames(1);
+  EXPECT_GT(mixerState(mixer).playing, 0) << "the sound did not come back with the game";
   const auto closed = logFrom(logAt);
   const auto at = [&](const std::string& text) { return std::find(closed.begin(), closed.end(), text) - closed.begin(); };
   EXPECT_LT(at("Interstitial ad full screen content closed."), at("Destroying interstitial ad."));
