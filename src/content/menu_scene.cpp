@@ -9,6 +9,7 @@
 #include "content/horse_rig.h"
 #include "content/meshes.h"
 #include "content/race_parts.h"
+#include "content/race_sounds.h"
 #include "content/sounds.h"
 #include "menu/level_select.h"
 #include "menu/menu_manager.h"
@@ -351,6 +352,10 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
 
   AudioSource& click = world.createObject("ButtonClick").add<AudioSource>();
   click.clip = clickClip();
+  // Coins ring when the balance changes (a rewarded ad's coins, a horse bought).
+  AudioSource& coin = world.createObject("Coin").add<AudioSource>();
+  coin.clip = coinClip();
+  world.createObject("CoinSound").add<CoinSound>().coin = &coin;
 
   SceneObject& canvas = world.createObject("Canvas");
   canvas.add<UiCanvas>();

@@ -2,8 +2,10 @@
 
 #include "content/sounds.h"
 #include "horse/horse_controller.h"
+#include "menu/menu_manager.h"
 #include "platform/audio.h"
 #include "platform/time.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
 
@@ -62,6 +64,15 @@ RaceSounds& addRaceSounds(SceneObject& parent) {
   sounds.fail = source("FailSting", failStingClip(), true);
   sounds.coin = source("CoinSound", coinClip(), true);
   return sounds;
+}
+
+void CoinSound::update() {
+  const Text* shown = balance;
+  if (!shown && MenuManager::mManager) shown = MenuManager::mManager->cointext;
+  if (!shown) return;
+  if (seen_ && shown->text != last_ && coin) coin->play();
+  seen_ = true;
+  last_ = shown->text;
 }
 
 }  // namespace gallop

@@ -1,7 +1,9 @@
 #pragma once
-// The race's own sounds beside the controller's: the player's horse taking off, and the
+// The game's sounds beside the controllers' own. The race's: the player's horse taking off, and the
 // result stings, heard over the frozen race (they ignore the global pause the results turn
 // on), a win's coins ringing in after its fanfare.
+#include <string>
+
 #include "platform/handle.h"
 #include "platform/object.h"
 
@@ -36,5 +38,20 @@ class RaceSounds : public Component {
 
 // Adds the sources and the component under `parent` (the race's "Sounds").
 RaceSounds& addRaceSounds(SceneObject& parent);
+
+class Text;
+
+// Coins ringing whenever the shown balance changes after the scene opened: coins earned from
+// a rewarded ad, or spent on a horse.
+class CoinSound : public Component {
+ public:
+  Text* balance = nullptr;  // none: the menu's coin label
+  AudioSource* coin = nullptr;
+  void update() override;
+
+ private:
+  bool seen_ = false;
+  std::string last_;
+};
 
 }  // namespace gallop
