@@ -163,5 +163,60 @@ TEST(MountedTest, ARiderWithoutAHorseIsReported) {
   EXPECT_EQ(world.log().texts().back(), "Rider: no horse to sit on");
 }
 
+// ---- mounting through the volumes beside the horse ----------------------------------------------
+
+TEST(MountZoneTest, ARiderSteppingInGetsOnFromThatSideAndOffAgain) {
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>();
+  rider.object().setTag("Rider");
+  Collider& feet = rider.object().add<BoxCollider>(Vec3{0.4F, 1.7F, 0.4F}, Vec3{0.0F, 0.85F, 0.0F});
+  Animator& riderAnim = *rider.object().get<Animator>();
+  SceneObject& right = w.world().createObject("RightMount", &w.horseObject());
+  MountZone& zone = right.add<MountZone>();
+  zone.rightSide = true;
+  w.begin();
+
+  zone.onTriggerEnter(feet);
+  EXPECT_TRUE(rider.isMounted());
+  EXPECT_TRUE(w.horse().Mounted);
+  EXPECT_TRUE(w.horse().Mountedside);
+  w.frame();
+  EXPECT_EQ(mountedTag(riderAnim), "Mounting");
+  w.runFor(kRiderMountLength + 0.2F);
+  EXPECT_EQ(mountedTag(riderAnim), "Mounted");
+
+  // Back into the volume: off again.
+  zone.onTriggerEnter(feet);
+  EXPECT_FALSE(rider.isMounted());
+  w.frame(2);
+  EXPECT_EQ(mountedTag(riderAnim), "Unmounting");
+  EXPECT_FALSE(w.horse().Mounted);
+  EXPECT_TRUE(w.errors().empty());
+}
+
+TEST(MountZoneTest, OnlyRidersAndTheZonesOwnRiderGetOn) {
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>();
+  Rider& other = w.addRider<Rider>("Other");
+  rider.object().setTag("Rider");
+  other.object().setTag("Rider");
+  Collider& riderFeet = rider.object().add<BoxCollider>(Vec3{0.4F, 1.7F, 0.4F});
+  Collider& otherFeet = other.object().add<BoxCollider>(Vec3{0.4F, 1.7F, 0.4F});
+  SceneObject& stranger = w.world().createObject("Stranger");
+  Collider& strangerFeet = stranger.add<BoxCollider>(Vec3{0.4F, 1.7F, 0.4F});
+  SceneObject& left = w.world().createObject("LeftMount", &w.horseObject());
+  MountZone& zone = left.add<MountZone>();
+  zone.rider = &rider;
+  w.begin();
+
+  zone.onTriggerEnter(strangerFeet);  // untagged, and no rider at all
+  zone.onTriggerEnter(otherFeet);     // a rider, but not this horse's
+  EXPECT_FALSE(w.horse().Mounted);
+  EXPECT_FALSE(other.isMounted());
+  zone.onTriggerEnter(riderFeet);
+  EXPECT_TRUE(rider.isMounted());
+  EXPECT_FALSE(w.horse().Mountedside);  // the left side
+}
+
 }  // namespace
 }  // namespace gallop::test
