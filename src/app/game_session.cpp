@@ -53,11 +53,8 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
     log->openFile(defaultDataFolder() / "gallop.log");
   }
   WorldServices services;
-  services.store = openSqliteStore(s->storePath_, *log);
-  if (!services.store) {
-    error = s->storePath_.string() + ": cannot open the store";
-    return nullptr;
-  }
+  services.store = openSqliteStore(s->storePath_, *log, &error);
+  if (!services.store) return nullptr;
   services.analytics = openSqliteAnalytics(s->storePath_.parent_path() / "analytics.db", *log);
   services.pages = makeExternalPages(*log, !options.headless && !options.automated);
   services.log = std::move(log);
@@ -85,5 +82,13 @@ GameSession::~GameSession() {
 }
 
 void GameSession::begin() { world_->loadSceneNow(kSplashScene); }
+
+std::string GameSession::saveNotice() const { return world_->store().unsavedSummary(); }
+
+std::string GameSession::finishSaving() {
+  Store& store = world_->store();
+  store.flush();
+  return store.unsavedSummary();
+}
 
 }  // namespace gallop

@@ -27,7 +27,8 @@ struct SessionOptions {
 
 class GameSession {
  public:
-  // Returns nullptr with `error` set when the settings or levels cannot be loaded.
+  // Returns nullptr with `error` set when the settings or levels cannot be loaded or the save
+  // cannot be opened (in use by another copy, read-only, a failing disk…).
   static std::unique_ptr<GameSession> open(const SessionOptions& options, std::string& error);
   ~GameSession();
 
@@ -38,6 +39,13 @@ class GameSession {
   const SimulatedAds& ads() const { return ads_; }
   // Loads the splash scene: the game begins.
   void begin();
+  // While a run goes on: one line saying which progress the disk refused and lives only in
+  // memory (the window shows it as a notice), empty when everything is saved. The game
+  // tries those writes again with every later save.
+  std::string saveNotice() const;
+  // At the end of a run: tries once more to write what the disk refused during it. Returns
+  // one line saying what is still not saved, empty when all progress is kept.
+  std::string finishSaving();
 
  private:
   GameSession() = default;

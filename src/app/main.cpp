@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
     std::cerr << "gallop: " << window->screenshotError() << "\n";
     if (rc == 0) rc = 1;
   }
+  if (const std::string unsaved = session->finishSaving(); !unsaved.empty()) {
+    std::cerr << "gallop: " << unsaved << "\n";
+    if (rc == 0) rc = 3;
+  }
   if (window) window->detach();
   headlessRunner.reset();
   session.reset();  // the save is closed here, before the window goes

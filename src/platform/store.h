@@ -1,11 +1,13 @@
 #pragma once
 // Persistent store: 32-bit integers under case-sensitive string keys. A missing key reads 0;
-// writes are immediate and durable.
+// writes are immediate and durable. A write the disk refuses (full, failing) keeps its value
+// for this run and is tried again with every later write, until it is kept.
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gallop {
 
@@ -19,6 +21,13 @@ class Store {
   virtual bool hasKey(std::string_view key) const = 0;
   // Every key with its value, sorted by key.
   virtual std::map<std::string, int, std::less<>> all() const = 0;
+
+  // Keys whose latest value could not be written and lives only in memory, sorted.
+  virtual std::vector<std::string> unsavedKeys() const { return {}; }
+  // Tries the failed writes again; true when nothing is left unsaved.
+  virtual bool flush() { return true; }
+  // One line saying what is not saved, where and why; empty when everything is saved.
+  virtual std::string unsavedSummary() const { return {}; }
 };
 
 class MemoryStore final : public Store {
@@ -32,10 +41,16 @@ class MemoryStore final : public Store {
   std::map<std::string, int, std::less<>> values_;
 };
 
-// Opens (or creates) the SQLite save at `file`. A file that is not a readable save is
-// renamed aside, reported at error level on `log`, and a fresh store is started.
-// Returns nullptr only when no store can be opened at that place at all.
-std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file, Log& log);
+// Opens (or creates) the SQLite save at `file`, for this process alone: a lock file beside it
+// (`<file>.lock`, holding the process id, released by the system when the process ends)
+// keeps a second copy of the game out. A file SQLite finds damaged is renamed aside,
+// reported at error level on `log`, and a fresh store is started; a save table of an older
+// shape is brought into the current one, saying what was wrong. Anything else that stops
+// the opening (a full disk, an I/O error, a read-only file, another program's database, the
+// save in use by another copy) returns nullptr and leaves the file and its folder as they
+// were; the reason goes to `refusal` when given, else to `log`.
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file, Log& log,
+                                       std::string* refusal = nullptr);
 
 // $XDG_DATA_HOME/gallop, else ~/.local/share/gallop.
 std::filesystem::path defaultDataFolder();

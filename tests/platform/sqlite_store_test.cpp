@@ -131,14 +131,6 @@ TEST_F(SqliteStoreTest, ExtremeValuesRoundTrip) {
 // Makers of files that are not a readable save.
 void garbage(const fs::path& f) { test::writeFile(f, std::string(3000, 'x') + "not a database"); }
 
-void otherProgramsDatabase(const fs::path& f) {
-  sqlite3* db = nullptr;
-  sqlite3_open(f.c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello');", nullptr, nullptr,
-               nullptr);
-  sqlite3_close(db);
-}
-
 void damagedSave(const fs::path& f) {
   {
     Log quiet;
@@ -151,23 +143,31 @@ void damagedSave(const fs::path& f) {
   test::writeFile(f, bytes);
 }
 
-void saveWithAnotherShape(const fs::path& f) {
-  sqlite3* db = nullptr;
-  sqlite3_open(f.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA application_id = 1196183376; CREATE TABLE store (k TEXT, v TEXT);", nullptr, nullptr,
-               nullptr);
-  sqlite3_close(db);
+void truncatedSave(const fs::path& f) {
+  {
+    Log quiet;
+    auto store = openSqliteStore(f, quiet);
+    for (int i = 0; i < 400; ++i) store->setInt("key number " + std::to_string(i) + std::string(40, 'k'), i);
+  }
+  std::string bytes = test::readFile(f);
+  test::writeFile(f, bytes.substr(0, bytes.size() / 2 + 100));
 }
 
-TEST_F(SqliteStoreTest, AFileThatIsNotAReadableSaveIsMovedAsideReportedAndAFreshStoreStarts) {
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(SqliteStoreTest, AFileSqliteFindsDamagedIsMovedAsideReportedAndAFreshStoreStarts) {
   const struct {
     const char* what;
     void (*make)(const fs::path&);
   } cases[] = {
       {"garbage bytes", garbage},
-      {"another program's database", otherProgramsDatabase},
       {"a damaged save", damagedSave},
-      {"a save table of another shape", saveWithAnotherShape},
+      {"a save cut short", truncatedSave},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,6 +204,105 @@ TEST_F(SqliteStoreTest, AFileThatIsNotAReadableSaveIsMovedAsideReportedAndAFresh
     store = openSqliteStore(f, caseLog);
     EXPECT_EQ(store->getInt("gamecoins"), 400);
     EXPECT_EQ(caseLog.captured().size(), 1U);
+  }
+}
+
+// A sound database that is not ours is someone's file: refused, never moved or written.
+TEST_F(SqliteStoreTest, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } cases[] = {
+      {"no mark, other tables", "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello');"},
+      {"another program's mark", "PRAGMA application_id = 1234; CREATE TABLE store (key TEXT, value INTEGER);"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir here;
+    const fs::path f = here / "save.db";
+    sqlite3* db = nullptr;
+    sqlite3_open(f.c_str(), &db);
+    sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const std::string before = test::readFile(f);
+    Log caseLog;
+    std::string refusal;
+    EXPECT_EQ(openSqliteStore(f, caseLog, &refusal), nullptr);
+    EXPECT_NE(refusal.find("another program's database"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(f.string()), std::string::npos) << refusal;
+    EXPECT_TRUE(caseLog.captured().empty());  // the caller tells the player, once
+    EXPECT_EQ(test::readFile(f), before);
+    EXPECT_EQ(listing(here.path()), std::vector<std::string>{"save.db"});
+  }
+}
+
+// A save table of an older or hand-made shape is read into the current one, naming what was
+// wrong; rows that cannot be read stay in the file.
+TEST_F(SqliteStoreTest, ASaveTableOfAnotherShapeIsReadIntoTheCurrentOne) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    std::map<std::string, int, std::less<>> values;
+    std::vector<std::string> said;  // parts of the one message
+    const char* keptTable;          // the old table kept for rows not read, or null
+  };
+  const std::string mark = "PRAGMA application_id = 1196183376;";
+  const Case cases[] = {
+      {"no primary key, a key written twice",
+       "CREATE TABLE store (key TEXT NOT NULL, value INTEGER NOT NULL);"
+       "INSERT INTO store VALUES ('gamecoins', 400), ('levels', 2), ('gamecoins', 8000);",
+       {{"gamecoins", 8000}, {"levels", 2}},
+       {"lacks its primary key", "read 2 values into the current layout"},
+       nullptr},
+      {"no types, no NOT NULL, a bad row and an extra column",
+       "CREATE TABLE store (key, value, note);"
+       "INSERT INTO store VALUES ('gamecoins', '1900', 'x'), ('levels', 4.0, NULL), (NULL, 3, NULL),"
+       " ('mat', 'two', NULL), ('music', 99999999999, NULL);",
+       {{"gamecoins", 1900}, {"levels", 4}, {"music", 2147483647}},
+       {"has key of type none", "has other columns (note)", "read 3 values",
+        "2 of its 5 rows could not be read and are kept in its table store_before_repair"},
+       "store_before_repair"},
+      {"columns of other names", "CREATE TABLE store (k TEXT, v TEXT); INSERT INTO store VALUES ('gamecoins', '5');",
+       {},
+       {"no key and value columns (it has k, v)", "1 of its 1 rows could not be read"},
+       "store_before_repair"},
+  };
+  for (const Case& c : cases) {
+    for (const bool marked : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (marked ? ", marked" : ", without our mark"));
+      test::TempDir here;
+      const fs::path f = here / "save.db";
+      sqlite3* db = nullptr;
+      sqlite3_open(f.c_str(), &db);
+      ASSERT_EQ(sqlite3_exec(db, ((marked ? mark : "") + c.sql).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+      Log caseLog;
+      auto store = openSqliteStore(f, caseLog);
+      ASSERT_NE(store, nullptr);
+      EXPECT_EQ(store->all(), c.values);
+      ASSERT_EQ(caseLog.captured().size(), 1U);
+      const std::string& text = caseLog.captured()[0].text;
+      for (const std::string& part : c.said) EXPECT_NE(text.find(part), std::string::npos) << text;
+      EXPECT_NE(text.find(f.string()), std::string::npos) << text;
+
+      // Written in the current layout, found next time without a word.
+      store->setInt("gamecoins", 123);
+      store.reset();
+      store = openSqliteStore(f, caseLog);
+      ASSERT_NE(store, nullptr);
+      EXPECT_EQ(store->getInt("gamecoins"), 123);
+      EXPECT_EQ(caseLog.captured().size(), 1U);
+      store.reset();
+      EXPECT_TRUE(asideFiles().empty());
+      sqlite3_open(f.c_str(), &db);
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)", -1, &q, nullptr);
+      ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+      const std::string tables = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      sqlite3_finalize(q);
+      sqlite3_close(db);
+      EXPECT_EQ(tables, c.keptTable ? "store," + std::string(c.keptTable) : "store");
+    }
   }
 }
 

@@ -1,9 +1,17 @@
 #include "platform/store/sqlite_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -51,28 +59,24 @@ int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 
 // ---- opening --------------------------------------------------------------------------------
 
+bool damagedFile(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 namespace {
 
 enum class Outcome { Ok, NotReadable, Fatal };
 
-// Busy or out of memory says nothing about the file itself: never move a save aside for it.
-Outcome classify(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-      return Outcome::Fatal;
-    default:
-      return Outcome::NotReadable;
-  }
-}
+// A full disk, an I/O error, a busy or locked file, a permission problem say nothing about the
+// file's contents: a save is never moved aside for them.
+Outcome classify(int rc) { return damagedFile(rc) ? Outcome::NotReadable : Outcome::Fatal; }
 
 std::string describe(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : nullptr;
-  return msg && *msg ? msg : sqlite3_errstr(rc);
+  std::string text = msg && *msg && std::string_view(msg) != "not an error" ? msg : sqlite3_errstr(rc);
+  if (const int sys = db ? sqlite3_system_errno(db) : 0; sys != 0) text += " (" + std::string(std::strerror(sys)) + ")";
+  return text;
 }
 
 // First column of the first row as an integer or text.
@@ -91,21 +95,69 @@ int queryRow(sqlite3* db, std::string_view sql, long long* asInt, std::string* a
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string& problem) {
+// Every line of the quick check, one after another ("ok" alone when the file is sound).
+int checkPages(sqlite3* db, std::string& report) {
+  Statement s(db, "PRAGMA quick_check");
+  if (!s.valid()) return sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
+  report.clear();
+  int rc = SQLITE_ROW;
+  while ((rc = s.step()) == SQLITE_ROW) report += (report.empty() ? "" : "\n") + s.columnText(0);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The check reports a page it could not read as "unable to get the page. error code=N": the
+// first such code that says nothing about the file's contents (an I/O error, a full disk),
+// or SQLITE_OK when every problem it found is in the file itself.
+int pageReadFailure(std::string_view report) {
+  constexpr std::string_view kMark = "error code=";
+  for (std::size_t at = report.find(kMark); at != std::string_view::npos; at = report.find(kMark, at + 1)) {
+    int code = 0;
+    const char* first = report.data() + at + kMark.size();
+    const auto [end, ec] = std::from_chars(first, report.data() + report.size(), code);
+    if (ec == std::errc{} && end != first && code != SQLITE_OK && !damagedFile(code)) return code;
+  }
+  return SQLITE_OK;
+}
+
+// SQLite opens a file it may not write read-only without a word, and a read-only connection
+// to a WAL database still makes its -wal and -shm files. Ask the system first.
+std::string notWritable(const fs::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string path = file.string() + suffix;
+    std::error_code ec;
+    if (*suffix && !fs::exists(fs::symlink_status(path, ec))) continue;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+      ::close(fd);
+      continue;
+    }
+    const int err = errno;
+    const std::string which = *suffix ? "its " + std::string(suffix + 1) + " file " + path : "the file";
+    if (err == EACCES || err == EPERM || err == EROFS) return which + " is read-only (" + std::strerror(err) + ")";
+    return which + " cannot be opened for writing (" + std::strerror(err) + ")";
+  }
+  return {};
+}
+
+Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string& problem, std::string& report) {
   std::error_code ec;
   const bool existed = fs::exists(file, ec);
   if (existed && !fs::is_regular_file(file, ec)) {
     problem = "it is not a regular file";
     return Outcome::Fatal;
   }
+  if (existed) {
+    if (problem = notWritable(file); !problem.empty()) return Outcome::Fatal;
+  }
   sqlite3* raw = nullptr;
-  const int openRc = sqlite3_open_v2(file.c_str(), &raw,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (existed ? 0 : SQLITE_OPEN_CREATE);
+  const int openRc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
   Db db(raw);
   if (openRc != SQLITE_OK) {
     problem = describe(db.get(), openRc);
     return existed ? classify(openRc) : Outcome::Fatal;
   }
+  sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), 2000);
 
   auto fail = [&](int rc, std::string what) {
@@ -122,17 +174,17 @@ Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string&
       rc != SQLITE_OK) {
     return fail(rc, {});
   }
-  if (int rc = queryRow(db.get(), "PRAGMA quick_check", nullptr, &check); rc != SQLITE_OK) return fail(rc, {});
+  if (int rc = checkPages(db.get(), check); rc != SQLITE_OK) return fail(rc, {});
   if (check != "ok") {
+    // A page the disk would not give is the disk's fault, not the file's.
+    if (const int rc = pageReadFailure(check); rc != SQLITE_OK) {
+      problem = std::string("the disk failed while reading it: ") + sqlite3_errstr(rc);
+      return Outcome::Fatal;
+    }
     // The report lists every bad page; its start says enough.
     std::replace(check.begin(), check.end(), '\n', ' ');
     if (check.size() > 160) check = check.substr(0, 160) + "...";
     problem = "integrity check: " + check;
-    return Outcome::NotReadable;
-  }
-  const bool fresh = appId == 0 && tables == 0;
-  if (!fresh && appId != kApplicationId) {
-    problem = "not a file of this game";
     return Outcome::NotReadable;
   }
   if (int rc = queryRow(db.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
@@ -140,10 +192,19 @@ Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string&
       rc != SQLITE_OK) {
     return fail(rc, {});
   }
+  // Another program's database is sound: it is left alone, never taken over nor moved.
+  // Without our mark a file holding our table is taken as ours (a save made by hand).
+  const bool fresh = appId == 0 && tables == 0;
+  if (!fresh && appId != kApplicationId && !(appId == 0 && hasTable)) {
+    problem = "it is another program's database, not a file of this game";
+    return Outcome::Fatal;
+  }
+  std::string wrongShape;
   if (hasTable && use.verify) {
-    if (std::string wrong = use.verify(db.get()); !wrong.empty()) {
-      problem = std::move(wrong);
-      return Outcome::NotReadable;
+    wrongShape = use.verify(db.get());
+    if (!wrongShape.empty() && !use.repair) {
+      problem = wrongShape;
+      return Outcome::Fatal;
     }
   }
   if (sqlite3_db_readonly(db.get(), "main") == 1) {
@@ -160,15 +221,20 @@ Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string&
   // Every commit reaches the disk before it returns: no progress is lost to a crash.
   if (int rc = exec(db.get(), "PRAGMA synchronous = FULL"); rc != SQLITE_OK) return fail(rc, {});
 
-  if (!hasTable) {
-    std::string setup = "BEGIN IMMEDIATE;";
-    if (fresh) setup += "PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
-    setup += use.createSql + ";COMMIT;";
-    if (int rc = exec(db.get(), setup.c_str()); rc != SQLITE_OK) {
+  if (!hasTable || !wrongShape.empty() || appId == 0) {
+    if (int rc = exec(db.get(), "BEGIN IMMEDIATE"); rc != SQLITE_OK) return fail(rc, {});
+    int rc = SQLITE_OK;
+    if (appId == 0) rc = exec(db.get(), ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+    if (rc == SQLITE_OK && !hasTable) rc = exec(db.get(), use.createSql.c_str());
+    std::string repaired;
+    if (rc == SQLITE_OK && !wrongShape.empty()) rc = use.repair(db.get(), repaired);
+    if (rc == SQLITE_OK) rc = exec(db.get(), "COMMIT");
+    if (rc != SQLITE_OK) {
       const Outcome o = fail(rc, {});
       exec(db.get(), "ROLLBACK");
       return o;
     }
+    if (!wrongShape.empty()) report = wrongShape + "; " + repaired;
   }
   out = std::move(db);
   return Outcome::Ok;
@@ -188,6 +254,33 @@ bool taken(const fs::path& p) {
   auto taken1 = [&](const std::string& s) { return fs::exists(fs::symlink_status(s, ec)); };
   return taken1(p.string()) || taken1(p.string() + "-wal") || taken1(p.string() + "-shm");
 }
+
+// What an opening attempt may leave behind: folders, the file and its companions that were
+// not there before it.
+class Traces {
+ public:
+  explicit Traces(const fs::path& file) : file_(file) {
+    std::error_code ec;
+    for (fs::path p = file.parent_path(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+      folders_.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      if (!fs::exists(fs::symlink_status(file.string() + suffix, ec))) absent_.emplace_back(suffix);
+    }
+  }
+  // Removes what was not there before; the connection must be closed.
+  void removeNew() const {
+    std::error_code ec;
+    for (const std::string& suffix : absent_) fs::remove(file_.string() + suffix, ec);
+    for (const fs::path& p : folders_) fs::remove(p, ec);  // only when empty
+  }
+
+ private:
+  fs::path file_;
+  std::vector<fs::path> folders_;  // innermost first
+  std::vector<std::string> absent_;
+};
 
 }  // namespace
 
@@ -222,32 +315,47 @@ fs::path moveAside(const fs::path& file, std::string& error) {
   return target;
 }
 
-Db openChecked(const fs::path& file, const TableUse& use, Log& log) {
+Db openChecked(const fs::path& file, const TableUse& use, Log& log, std::string* refusal) {
+  // After a damaged file was moved aside, what the second attempt makes is new again.
+  std::optional<Traces> before(std::in_place, file);
+  auto refuse = [&](const std::string& message) {
+    before->removeNew();
+    if (refusal) {
+      *refusal = message;
+    } else {
+      log.error(message);
+    }
+    return Db{};
+  };
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    log.error("Could not create the folder of the " + use.what + " " + file.parent_path().string() + ": " +
-              ec.message());
-    return {};
+    return refuse("Could not create the folder of the " + use.what + " " + file.parent_path().string() + ": " +
+                  ec.message());
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     Db db;
     std::string problem;
-    const Outcome o = tryOpen(file, use, db, problem);
-    if (o == Outcome::Ok) return db;
+    std::string report;
+    const bool existed = fs::exists(fs::symlink_status(file, ec));
+    const Outcome o = tryOpen(file, use, db, problem, report);
+    if (o == Outcome::Ok) {
+      if (!report.empty()) log.error("The " + use.what + " " + file.string() + ": " + printable(report));
+      return db;
+    }
     if (o == Outcome::Fatal || attempt == 1) {
-      log.error("Could not open the " + use.what + " " + file.string() + ": " + printable(problem));
-      return {};
+      return refuse("Could not open the " + use.what + " " + file.string() + ": " + printable(problem) +
+                    (existed ? "; the file is left as it was" : ""));
     }
     std::string error;
     const fs::path moved = moveAside(file, error);
     if (moved.empty()) {
-      log.error("The " + use.what + " " + file.string() + " is not readable (" + printable(problem) +
-                ") and could not be moved aside: " + error);
-      return {};
+      return refuse("The " + use.what + " " + file.string() + " is damaged (" + printable(problem) +
+                    ") and could not be moved aside: " + error);
     }
-    log.error("The " + use.what + " " + file.string() + " is not readable (" + printable(problem) +
-              "); moved it to " + moved.string() + " and started a fresh one");
+    log.error("The " + use.what + " " + file.string() + " is damaged (" + printable(problem) + "); moved it to " +
+              moved.string() + " and started a fresh one");
+    before.emplace(file);
   }
   return {};
 }

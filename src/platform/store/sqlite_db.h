@@ -56,14 +56,24 @@ struct TableUse {
   std::string createSql;  // creates `table`
   // Extra shape check of an existing `table` (columns); empty message when fine.
   std::function<std::string(sqlite3*)> verify;
+  // Brings a `table` of another shape into the current one, inside a transaction the caller
+  // commits. Sets `report` to what it did; returns an SQLite result code. Without it a table
+  // of another shape is refused.
+  std::function<int(sqlite3*, std::string& report)> repair;
 };
 
+// True for the result codes by which SQLite says the file itself is damaged or is no
+// database: the only reasons to move a file aside.
+bool damagedFile(int rc);
+
 // Opens `file` for `use`: creates folders and a fresh database as needed, switches to WAL
-// with full sync. A file that is not a readable database of ours is renamed aside
+// with full sync. Only a file SQLite finds damaged or not a database is renamed aside
 // (`<name>.corrupt-YYYYMMDD-HHMMSS`, with -2, -3… when taken), reported at error level with
-// both names, and a fresh one started. Returns null (after an error line) when nothing can
-// be opened there, e.g. the folder is not writable or another process keeps the file locked.
-Db openChecked(const std::filesystem::path& file, const TableUse& use, Log& log);
+// both names, and a fresh one started. Anything else that stops the opening (a full disk, an
+// I/O error, a read-only or locked file, another program's database) leaves the file as it
+// was, removes whatever this attempt created beside it and returns null with the reason in
+// `refusal` (or, without it, on the log at error level).
+Db openChecked(const std::filesystem::path& file, const TableUse& use, Log& log, std::string* refusal = nullptr);
 
 // Renames `file` (and its -wal/-shm companions) to a free `.corrupt-…` name; returns the
 // new path, or an empty path with `error` set.

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Trials of the save against the worst a player's machine does to it.
+
+Kill trials: a campaign is played by autopilot and killed with SIGKILL at a random moment;
+the save must be sound, opened by the next run without being moved aside, and hold every
+level the run reported completed.
+
+Full-disk trials: a save with progress sits on a disk that is full or nearly full (a 1 MB
+tmpfs filled up when this runs as root and may mount, else a cap on the size of the files the
+game writes); a campaign is played on it, the disk is freed and the game run again. The save
+must be sound, never moved aside or replaced, keep the progress it had, and a run that ended
+with status 0 must have kept everything it reported.
+
+Prints the trials, the corrupted saves and the lost progress; exits 1 when any save was
+corrupted or any progress lost.
+
+  scripts/save-trials.py [--binary build/default/src/gallop] [--kills 30] [--full 30] [--seed 1]
+"""
+import argparse
+import os
+import random
+import re
+import resource
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+APPLICATION_ID = 1196183376  # the mark of the game's files
+COMPLETED = re.compile(r"^Level (\d+) completed", re.M)
+
+
+def stored(save):
+    """(sound, values): checks a copy of the save with its companions, leaving it untouched."""
+    if not save.exists():
+        return True, {}
+    with tempfile.TemporaryDirectory() as tmp:
+        copy = Path(tmp) / "save.db"
+        for suffix in ("", "-wal", "-shm"):
+            src = Path(str(save) + suffix)
+            if src.exists():
+                Path(str(copy) + suffix).write_bytes(src.read_bytes())
+        try:
+            db = sqlite3.connect(copy)
+            sound = db.execute("PRAGMA integrity_check").fetchone()[0] == "ok"
+            has_table = db.execute(
+                "SELECT count(*) FROM sqlite_master WHERE name = 'store'").fetchone()[0]
+            values = dict(db.execute("SELECT key, value FROM store")) if has_table else {}
+            db.close()
+            return sound, values
+        except sqlite3.DatabaseError:
+            return False, {}
+
+
+def moved_aside(folder):
+    return sorted(p.name for p in folder.iterdir() if ".corrupt-" in p.name)
+
+
+def run_game(binary, save, args, file_cap=0, timeout=600):
+    def limit():
+        if file_cap:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_cap, file_cap))
+    return subprocess.run([binary, "--headless", "--store", str(save), *args], capture_output=True,
+                          text=True, timeout=timeout, preexec_fn=limit)
+
+
+def opens_cleanly(binary, save, folder):
+    """The next start: the game opens the save, takes one frame and ends without a word."""
+    script = folder / "one-frame.txt"
+    script.write_text("frames 1\n")
+    r = run_game(binary, save, ["--script", str(script)], timeout=60)
+    return r.returncode == 0 and not moved_aside(folder), r
+
+
+def kill_trial(binary, rng, folder):
+    save = folder / "save.db"
+    out = open(folder / "out.txt", "w")
+    game = subprocess.Popen([binary, "--headless", "--store", str(save), "--autoplay", "--campaign"],
+                            stdout=out, stderr=subprocess.DEVNULL)
+    time.sleep(rng.uniform(0.05, 8.0))
+    game.send_signal(signal.SIGKILL)
+    game.wait()
+    out.close()
+    reported = [int(n) for n in COMPLETED.findall((folder / "out.txt").read_text())]
+    sound, values = stored(save)
+    corrupted = not sound
+    clean, _ = opens_cleanly(binary, save, folder)
+    corrupted |= not clean
+    _, after = stored(save)
+    lost = bool(reported) and after.get("levels", 0) < max(reported)
+    return corrupted, lost
+
+
+def make_save(save, levels):
+    db = sqlite3.connect(save)
+    db.execute(f"PRAGMA application_id = {APPLICATION_ID}")
+    db.execute("PRAGMA journal_mode = WAL")
+    db.execute("CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")
+    values = {"levels": levels, "gamecoins": 400 * levels, "mat": 0, "mat0": 1, "music": 1}
+    db.executemany("INSERT INTO store VALUES (?, ?)", values.items())
+    db.commit()
+    db.close()
+    return values
+
+
+def full_disk_trial(binary, rng, folder, tmpfs):
+    save = folder / "save.db"
+    before = make_save(save, rng.randint(2, 19))
+    filler = folder / "filler"
+    cap = 0
+    if tmpfs:
+        # Leave between nothing and a few pages free.
+        free = os.statvfs(folder)
+        room = free.f_bavail * free.f_frsize - rng.randint(0, 6) * 4096
+        if room > 0:
+            with open(filler, "wb") as f:
+                try:
+                    f.write(b"\0" * room)
+                except OSError:
+                    pass
+    else:
+        cap = save.stat().st_size + rng.randint(0, 6) * 4096
+    r = run_game(binary, save, ["--autoplay", "--campaign"], file_cap=cap)
+    if filler.exists():
+        filler.unlink()
+    reported = [int(n) for n in COMPLETED.findall(r.stdout)]
+    sound, values = stored(save)
+    corrupted = not sound or bool(moved_aside(folder)) or not save.exists()
+    lost = values.get("levels", 0) < before["levels"] or values.get("gamecoins", 0) < before["gamecoins"]
+    # Status 0 says everything reported was kept.
+    unreported = r.returncode == 0 and bool(reported) and values.get("levels", 0) < max(reported)
+    clean, _ = opens_cleanly(binary, save, folder)
+    corrupted |= not clean
+    _, after = stored(save)
+    lost |= after.get("levels", 0) < before["levels"]
+    return corrupted, lost or unreported, unreported, r.returncode != 0
+
+
+def try_tmpfs(mount_point):
+    if os.geteuid() != 0:
+        return False
+    mount_point.mkdir(parents=True, exist_ok=True)
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount_point)],
+                          capture_output=True).returncode == 0
+
+
+def main():
+    root = Path(__file__).resolve().parent.parent
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--binary", default=str(root / "build/default/src/gallop"))
+    ap.add_argument("--kills", type=int, default=30)
+    ap.add_argument("--full", type=int, default=30)
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+    if not os.access(args.binary, os.X_OK):
+        sys.exit(f"save-trials: no game at {args.binary}; build it first")
+    rng = random.Random(args.seed)
+    bad = 0
+
+    corrupted = lost = 0
+    with tempfile.TemporaryDirectory(prefix="gallop-kill-") as tmp:
+        for i in range(args.kills):
+            folder = Path(tmp) / f"trial-{i}"
+            folder.mkdir()
+            c, l = kill_trial(args.binary, rng, folder)
+            corrupted += c
+            lost += l
+    print(f"kill -9 trials: {args.kills}, corrupted saves: {corrupted}, lost progress: {lost}")
+    bad += corrupted + lost
+
+    corrupted = lost = unreported = refused = 0
+    with tempfile.TemporaryDirectory(prefix="gallop-full-") as tmp:
+        mount_point = Path(tmp) / "disk"
+        tmpfs = try_tmpfs(mount_point)
+        try:
+            for i in range(args.full):
+                if tmpfs:
+                    folder = mount_point
+                    for p in folder.iterdir():
+                        p.unlink()
+                else:
+                    folder = Path(tmp) / f"trial-{i}"
+                    folder.mkdir()
+                c, l, u, f = full_disk_trial(args.binary, rng, folder, tmpfs)
+                refused += f
+                corrupted += c
+                lost += l
+                unreported += u
+        finally:
+            if tmpfs:
+                subprocess.run(["umount", str(mount_point)])
+    how = "a full 1 MB tmpfs" if tmpfs else "a cap on file size"
+    print(f"full-disk trials ({how}): {args.full}, corrupted saves: {corrupted}, lost progress: {lost}"
+          f" (of which reported as saved: {unreported}); runs that said what the disk refused: {refused}")
+    bad += corrupted + lost
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()
