@@ -6,173 +6,135 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "platform/toml/toml_check.h"
+
 namespace gallop {
 
 namespace {
 
-// Collects the first problem found, with where it was found.
-struct Checker {
-  std::string source;
-  std::string error;
-  bool failed() const { return !error.empty(); }
-  void fail(int level, const std::string& field, const std::string& what) {
-    if (failed()) return;
-    std::ostringstream o;
-    o << source << ": ";
-    if (level > 0) o << "level " << level << ": ";
-    o << field << ": " << what;
-    error = o.str();
-  }
-};
+// Track points and offsets are metres from the start; no course of the game comes near this.
+constexpr double kMaxCoordinate = 100000.0;
 
-std::optional<float> asFloat(const toml::node* n) {
-  if (!n) return std::nullopt;
-  if (auto v = n->value<double>()) return static_cast<float>(*v);
-  return std::nullopt;
-}
-
-bool readFractions(const toml::table& t, const char* field, int level, bool required, Checker& c,
-                   std::vector<float>& out) {
-  const toml::node* n = t.get(field);
-  if (!n) {
-    if (required) c.fail(level, field, "missing");
-    return !required;
-  }
-  const toml::array* arr = n->as_array();
-  if (!arr) {
-    c.fail(level, field, "must be a list of numbers");
-    return false;
-  }
-  for (std::size_t i = 0; i < arr->size(); ++i) {
-    auto v = asFloat(arr->get(i));
-    if (!v) {
-      c.fail(level, field, "entry " + std::to_string(i + 1) + " is not a number");
-      return false;
-    }
-    if (*v < 0.0F || *v > 1.0F) {
-      c.fail(level, field, "entry " + std::to_string(i + 1) + " must lie within 0…1 of a lap");
-      return false;
-    }
-    out.push_back(*v);
-  }
-  return true;
-}
-
-template <class T>
-std::optional<T> required(const toml::table& t, const char* field, int level, Checker& c) {
-  const toml::node* n = t.get(field);
-  if (!n) {
-    c.fail(level, field, "missing");
-    return std::nullopt;
-  }
-  if constexpr (std::is_same_v<T, float>) {
-    auto v = asFloat(n);
-    if (!v) c.fail(level, field, "must be a number");
-    return v;
-  } else {
-    auto v = n->value<T>();
-    if (!v) c.fail(level, field, "has the wrong type");
-    return v;
+// A list of fractions of one lap.
+void readFractions(TomlChecker& c, const toml::table& t, const char* field, bool required, std::vector<float>& out) {
+  const toml::array* arr = c.array(&t, "", field, required);
+  if (!arr) return;
+  for (std::size_t i = 0; i < arr->size() && !c.failed(); ++i) {
+    const auto v = c.numberOf(arr->get(i), std::string(field) + ": entry " + std::to_string(i + 1), 0.0, 1.0);
+    if (v) out.push_back(static_cast<float>(*v));
   }
 }
 
-void readLevel(const toml::table& t, int index, Checker& c, LevelData& L) {
-  auto number = required<int64_t>(t, "number", 0, c);
-  if (!number) return;
-  L.number = static_cast<int>(*number);
-  const int n = L.number;
-  if (n < 1 || n > kLevelsInGame) return c.fail(0, "level entry " + std::to_string(index + 1) + ": number",
-                                              "must be 1…20");
-  if (auto laps = required<int64_t>(t, "laps", n, c)) L.laps = static_cast<int>(*laps);
-  if (c.failed()) return;
-  if (L.laps < 1 || L.laps > 9) return c.fail(n, "laps", "must be 1…9");
-  L.closed = t["closed"].value_or(false);
-  if (L.laps > 1 && !L.closed) return c.fail(n, "closed", "a lap level needs a closed track");
-  if (auto w = required<float>(t, "width", n, c)) L.width = *w;
-  if (c.failed()) return;
-  if (L.width < 4.0F || L.width > 60.0F) return c.fail(n, "width", "must be 4…60 m");
-  L.fences = t["fences"].value_or(true);
-
-  const toml::array* track = t["track"].as_array();
-  if (!track) return c.fail(n, "track", "missing list of [x, y, z] control points");
-  for (std::size_t i = 0; i < track->size(); ++i) {
+void readTrack(TomlChecker& c, const toml::table& t, LevelData& L) {
+  const toml::array* track = c.array(&t, "", "track", true);
+  if (!track) return;
+  for (std::size_t i = 0; i < track->size() && !c.failed(); ++i) {
+    const std::string field = "track: point " + std::to_string(i + 1);
     const toml::array* p = track->get(i) ? track->get(i)->as_array() : nullptr;
-    std::optional<float> x, y, z;
-    if (p && p->size() == 3) {
-      x = asFloat(p->get(0));
-      y = asFloat(p->get(1));
-      z = asFloat(p->get(2));
+    if (!p || p->size() != 3) return c.fail(field, "must be [x, y, z]");
+    float xyz[3] = {};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto v = c.numberOf(p->get(k), field, -kMaxCoordinate, kMaxCoordinate);
+      if (!v) return;
+      xyz[k] = static_cast<float>(*v);
     }
-    if (!x || !y || !z) return c.fail(n, "track", "point " + std::to_string(i + 1) + " must be [x, y, z]");
-    L.track.emplace_back(*x, *y, *z);
+    L.track.emplace_back(xyz[0], xyz[1], xyz[2]);
   }
-  if (L.track.size() < 4) return c.fail(n, "track", "needs at least 4 control points");
+  if (!c.failed() && L.track.size() < 4) c.fail("track", "needs at least 4 control points");
+}
 
-  if (!readFractions(t, "hurdles", n, true, c, L.hurdles)) return;
-  if (static_cast<int>(L.hurdles.size()) < n + 2)
-    return c.fail(n, "hurdles", "needs at least " + std::to_string(n + 2) + " hurdles (the target plus two), found " +
-                                    std::to_string(L.hurdles.size()));
-  if (!std::is_sorted(L.hurdles.begin(), L.hurdles.end())) return c.fail(n, "hurdles", "must be in track order");
-  if (!readFractions(t, "pickups", n, false, c, L.pickups)) return;
-  if (!readFractions(t, "markers", n, true, c, L.markers)) return;
-  if (L.markers.size() != 6) return c.fail(n, "markers", "needs exactly 6 progress markers");
-
-  if (const toml::array* obs = t["obstacles"].as_array()) {
-    for (std::size_t i = 0; i < obs->size(); ++i) {
-      const toml::table* o = obs->get(i) ? obs->get(i)->as_table() : nullptr;
-      auto at = o ? asFloat(o->get("at")) : std::nullopt;
-      auto off = o ? asFloat(o->get("offset")) : std::nullopt;
-      if (!at || !off || *at < 0.0F || *at > 1.0F)
-        return c.fail(n, "obstacles", "entry " + std::to_string(i + 1) + " needs at (0…1) and offset");
-      L.obstacles.push_back({*at, *off});
-    }
-  } else if (t.contains("obstacles")) {
-    return c.fail(n, "obstacles", "must be a list of tables");
+void readObstacles(TomlChecker& c, const toml::table& t, LevelData& L) {
+  const toml::array* obs = c.array(&t, "", "obstacles", false);
+  if (!obs) return;
+  const double half = L.width / 2.0;
+  for (std::size_t i = 0; i < obs->size() && !c.failed(); ++i) {
+    const std::string field = "obstacles: entry " + std::to_string(i + 1);
+    const toml::table* o = obs->get(i) ? obs->get(i)->as_table() : nullptr;
+    if (!o) return c.fail(field, "must be a table with at and offset");
+    ObstacleData d;
+    c.number(o, field, "at", d.at, 0.0, 1.0, true);
+    c.number(o, field, "offset", d.offset, -half, half, true);
+    L.obstacles.push_back(d);
   }
+}
 
-  if (L.singleLap()) {
-    if (auto f = required<float>(t, "finish", n, c)) L.finish = *f;
-    if (c.failed()) return;
-    if (L.finish <= 0.0F || L.finish > 1.0F) return c.fail(n, "finish", "must lie within 0…1");
-  } else {
-    if (auto p = required<int64_t>(t, "posval", n, c)) L.posval = static_cast<int>(*p);
-    if (c.failed()) return;
-    if (L.posval < 0 || L.posval > 5) return c.fail(n, "posval", "must be 0…5");
-  }
-
-  const toml::array* opp = t["opponent"].as_array();
+void readOpponents(TomlChecker& c, const toml::table& t, LevelData& L) {
+  const int n = L.number;
+  const toml::array* opp = c.array(&t, "", "opponent", false);
+  if (c.failed()) return;
   const std::size_t want = n == 1 ? 0 : 5;
   const std::size_t have = opp ? opp->size() : 0;
-  if (have != want)
-    return c.fail(n, "opponent", "needs " + std::to_string(want) + " opponents, found " + std::to_string(have));
+  if (have != want) {
+    return c.fail("opponent", "needs " + std::to_string(want) + " opponents, found " + std::to_string(have));
+  }
   std::set<std::string> names;
-  for (std::size_t i = 0; i < have; ++i) {
+  const double half = L.width / 2.0;
+  for (std::size_t i = 0; i < have && !c.failed(); ++i) {
     const toml::table* o = opp->get(i) ? opp->get(i)->as_table() : nullptr;
     const std::string field = "opponent " + std::to_string(i + 1);
-    if (!o) return c.fail(n, field, "must be a table");
+    if (!o) return c.fail(field, "must be a table");
     OpponentData d;
-    auto name = o->get("name") ? o->get("name")->value<std::string>() : std::nullopt;
-    if (!name || name->empty()) return c.fail(n, field + ": name", "missing");
-    if (name->rfind("Player", 0) == 0 || name->rfind("Opponent", 0) == 0)
-      return c.fail(n, field + ": name", "must be a horse's name");
-    if (!names.insert(*name).second) return c.fail(n, field + ": name", "repeats \"" + *name + "\"");
-    d.name = *name;
-    auto speed = asFloat(o->get("speed"));
-    if (!speed || *speed <= 0.0F || *speed > 40.0F) return c.fail(n, field + ": speed", "must be a number 0…40");
-    d.speed = *speed;
-    const std::string driver = (*o)["driver"].value_or(std::string{});
-    if (driver == "HorseAi") {
-      d.driver = OpponentDriver::HorseAi;
-    } else if (driver == "Horse3") {
-      d.driver = OpponentDriver::Horse3;
-    } else {
-      return c.fail(n, field + ": driver", "must be \"HorseAi\" or \"Horse3\"");
+    c.text(o, field, "name", d.name);
+    if (c.failed()) return;
+    if (d.name.empty()) return c.fail(field + ": name", "missing");
+    if (d.name.rfind("Player", 0) == 0 || d.name.rfind("Opponent", 0) == 0) {
+      return c.fail(field + ": name", "must be a horse's name");
     }
-    d.r = (*o)["r"].value_or(false);
-    d.lane = (*o)["lane"].value_or(0.0);
-    if (std::abs(d.lane) > L.width / 2.0F) return c.fail(n, field + ": lane", "lies off the track");
+    if (!names.insert(d.name).second) return c.fail(field + ": name", "repeats \"" + d.name + "\"");
+    c.number(o, field, "speed", d.speed, 0.0, 40.0, true);
+    if (!c.failed() && d.speed <= 0.0F) return c.fail(field + ": speed", "must be more than 0 (got 0)");
+    c.choice(o, field, "driver", d.driver,
+             {{"HorseAi", OpponentDriver::HorseAi}, {"Horse3", OpponentDriver::Horse3}}, true);
+    c.flag(o, field, "r", d.r, false);
+    c.number(o, field, "lane", d.lane, -half, half);
     L.opponents.push_back(d);
   }
+}
+
+void readLevel(TomlChecker& c, const toml::table& t, int index, LevelData& L) {
+  // The number says which level the other fields belong to; until it is known, the entry.
+  c.setPlace("level entry " + std::to_string(index + 1));
+  std::int64_t number = 0;
+  c.integer(&t, "", "number", number, INT64_MIN, INT64_MAX, true);
+  if (c.failed()) return;
+  if (number < 1 || number > kLevelsInGame) {
+    return c.fail("number", "must be 1…" + std::to_string(kLevelsInGame) + " (got " + std::to_string(number) + ")");
+  }
+  L.number = static_cast<int>(number);
+  const int n = L.number;
+  c.setPlace("level " + std::to_string(n));
+  c.integer(&t, "", "laps", L.laps, 1, 9, true);
+  c.flag(&t, "", "closed", L.closed, false);
+  if (c.failed()) return;
+  if (L.laps > 1 && !L.closed) return c.fail("closed", "a lap level needs a closed track");
+  c.number(&t, "", "width", L.width, 4.0, 60.0, true);
+  c.flag(&t, "", "fences", L.fences, false);
+  if (c.failed()) return;
+  readTrack(c, t, L);
+  if (c.failed()) return;
+
+  readFractions(c, t, "hurdles", true, L.hurdles);
+  if (c.failed()) return;
+  if (static_cast<int>(L.hurdles.size()) < n + 2) {
+    return c.fail("hurdles", "needs at least " + std::to_string(n + 2) + " hurdles (the target plus two), found " +
+                                 std::to_string(L.hurdles.size()));
+  }
+  if (!std::is_sorted(L.hurdles.begin(), L.hurdles.end())) return c.fail("hurdles", "must be in track order");
+  readFractions(c, t, "pickups", false, L.pickups);
+  readFractions(c, t, "markers", true, L.markers);
+  if (c.failed()) return;
+  if (L.markers.size() != 6) return c.fail("markers", "needs exactly 6 progress markers");
+  readObstacles(c, t, L);
+  if (c.failed()) return;
+
+  if (L.singleLap()) {
+    c.number(&t, "", "finish", L.finish, 0.0, 1.0, true);
+    if (!c.failed() && L.finish <= 0.0F) c.fail("finish", "must lie after the start (got 0)");
+  } else {
+    c.integer(&t, "", "posval", L.posval, 0, 5, true);
+  }
+  if (c.failed()) return;
+  readOpponents(c, t, L);
 }
 
 }  // namespace
@@ -192,7 +154,6 @@ int levelRankTarget(int level) {
 }
 
 LevelLoadResult parseLevels(const std::string& text, const std::string& sourceName) {
-  Checker c{sourceName, {}};
   toml::table root;
   try {
     root = toml::parse(text, sourceName);
@@ -201,20 +162,21 @@ LevelLoadResult parseLevels(const std::string& text, const std::string& sourceNa
     o << sourceName << ": line " << e.source().begin.line << ": " << e.description();
     return {std::nullopt, o.str()};
   }
+  TomlChecker c(sourceName, ": ");
   const toml::array* list = root["level"].as_array();
   if (!list) return {std::nullopt, sourceName + ": level: missing [[level]] tables"};
   std::vector<LevelData> parsed;
   for (std::size_t i = 0; i < list->size() && !c.failed(); ++i) {
     const toml::table* t = list->get(i) ? list->get(i)->as_table() : nullptr;
     if (!t) {
-      c.fail(0, "level entry " + std::to_string(i + 1), "must be a table");
+      c.fail("level entry " + std::to_string(i + 1), "must be a table");
       break;
     }
     LevelData L;
-    readLevel(*t, static_cast<int>(i), c, L);
+    readLevel(c, *t, static_cast<int>(i), L);
     if (!c.failed()) parsed.push_back(std::move(L));
   }
-  if (c.failed()) return {std::nullopt, c.error};
+  if (c.failed()) return {std::nullopt, c.error()};
   LevelSet set;
   set.levels.resize(kLevelsInGame);
   std::vector<bool> seen(kLevelsInGame, false);

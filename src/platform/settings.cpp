@@ -11,143 +11,12 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/toml/toml_check.h"
 
 namespace gallop {
 namespace {
 
-// Reads one table at a time, remembering the first problem with the field's full name.
-class Reader {
- public:
-  explicit Reader(std::string source) : source_(std::move(source)) {}
-
-  bool failed() const { return !error_.empty(); }
-  const std::string& error() const { return error_; }
-
-  void fail(const std::string& field, const std::string& what) {
-    if (error_.empty()) error_ = source_ + ": " + field + ": " + what;
-  }
-
-  // The sub-table `name` of `parent` (empty when absent and optional).
-  const toml::table* table(const toml::table& parent, const std::string& prefix, std::string_view name,
-                           bool required) {
-    const toml::node* n = parent.get(name);
-    const std::string field = join(prefix, name);
-    if (!n) {
-      if (required) fail(field, "missing table");
-      return nullptr;
-    }
-    if (!n->is_table()) {
-      fail(field, "must be a table");
-      return nullptr;
-    }
-    return n->as_table();
-  }
-
-  // Refuses keys the game does not know, so a misspelt setting is not silently ignored.
-  void onlyKeys(const toml::table* t, const std::string& prefix,
-                std::initializer_list<std::string_view> known) {
-    if (!t) return;
-    for (const auto& [key, node] : *t) {
-      (void)node;
-      if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
-        fail(join(prefix, key.str()), "unknown setting");
-      }
-    }
-  }
-
-  void text(const toml::table* t, const std::string& prefix, std::string_view key, std::string& out,
-            bool required = true) {
-    const toml::node* n = t ? t->get(key) : nullptr;
-    if (!n) {
-      if (required) fail(join(prefix, key), "missing (a text is expected)");
-      return;
-    }
-    if (auto v = n->value<std::string>(); v && n->is_string()) {
-      out = *v;
-    } else {
-      fail(join(prefix, key), "must be a text in quotes");
-    }
-  }
-
-  void flag(const toml::table* t, const std::string& prefix, std::string_view key, bool& out,
-            bool required = true) {
-    const toml::node* n = t ? t->get(key) : nullptr;
-    if (!n) {
-      if (required) fail(join(prefix, key), "missing (true or false is expected)");
-      return;
-    }
-    if (n->is_boolean()) {
-      out = *n->value<bool>();
-    } else {
-      fail(join(prefix, key), "must be true or false");
-    }
-  }
-
-  void number(const toml::table* t, const std::string& prefix, std::string_view key, double& out, double min,
-              double max) {
-    const toml::node* n = t ? t->get(key) : nullptr;
-    if (!n) return;  // simulation numbers keep their defaults
-    if (!n->is_number()) {
-      fail(join(prefix, key), "must be a number");
-      return;
-    }
-    const double v = *n->value<double>();
-    if (!std::isfinite(v) || v < min || v > max) {
-      std::ostringstream s;
-      s << "must be between " << min << " and " << max << " (got " << v << ")";
-      fail(join(prefix, key), s.str());
-      return;
-    }
-    out = v;
-  }
-
-  void integer(const toml::table* t, const std::string& prefix, std::string_view key, std::int64_t& out,
-               std::int64_t min, std::int64_t max) {
-    const toml::node* n = t ? t->get(key) : nullptr;
-    if (!n) return;
-    if (!n->is_integer()) {
-      fail(join(prefix, key), "must be a whole number");
-      return;
-    }
-    const std::int64_t v = *n->value<std::int64_t>();
-    if (v < min || v > max) {
-      fail(join(prefix, key), "must be between " + std::to_string(min) + " and " + std::to_string(max) +
-                                  " (got " + std::to_string(v) + ")");
-      return;
-    }
-    out = v;
-  }
-
-  template <class E>
-  void choice(const toml::table* t, const std::string& prefix, std::string_view key, E& out,
-              std::initializer_list<std::pair<std::string_view, E>> names) {
-    const toml::node* n = t ? t->get(key) : nullptr;
-    if (!n) return;
-    const std::string field = join(prefix, key);
-    std::string list;
-    for (const auto& [name, value] : names) list += (list.empty() ? "" : ", ") + std::string(name);
-    if (!n->is_string()) {
-      fail(field, "must be one of " + list);
-      return;
-    }
-    const std::string v = *n->value<std::string>();
-    for (const auto& [name, value] : names) {
-      if (v == name) {
-        out = value;
-        return;
-      }
-    }
-    fail(field, "must be one of " + list + " (got \"" + v + "\")");
-  }
-
-  static std::string join(const std::string& prefix, std::string_view key) {
-    return prefix.empty() ? std::string(key) : prefix + "." + std::string(key);
-  }
-
- private:
-  std::string source_;
-  std::string error_;
-};
+using Reader = TomlChecker;
 
 bool isGameId(const std::string& s) {
   return s.size() == 7 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -194,13 +63,13 @@ void readAds(Reader& r, const toml::table& root, AdServiceSettings& a) {
                            IdField{"InterstitialId", &a.InterstitialId}, IdField{"OpenID", &a.OpenID}}) {
     r.text(t, p, f.key, *f.out);
     if (!r.failed() && !isAdUnitId(*f.out)) {
-      r.fail(Reader::join(p, f.key), "must be a non-empty ad-unit id without blanks");
+      r.fail(r.join(p, f.key), "must be a non-empty ad-unit id without blanks");
     }
   }
   for (const IdField& f : {IdField{"ovraid", &a.ovraid}, IdField{"test_game_id", &a.testGameId}}) {
     r.text(t, p, f.key, *f.out);
     if (!r.failed() && !isGameId(*f.out)) {
-      r.fail(Reader::join(p, f.key), "must be a 7-digit decimal string (got \"" + *f.out + "\")");
+      r.fail(r.join(p, f.key), "must be a 7-digit decimal string (got \"" + *f.out + "\")");
     }
   }
   r.flag(t, p, "istest", a.istest);
@@ -210,7 +79,7 @@ void readAds(Reader& r, const toml::table& root, AdServiceSettings& a) {
   r.text(t, p, "versionNo", a.versionNo);
   if (r.failed()) return;
 
-  const std::string devField = Reader::join(p, "consent_test_device_ids");
+  const std::string devField = r.join(p, "consent_test_device_ids");
   const toml::node* dev = t->get("consent_test_device_ids");
   const toml::array* list = dev ? dev->as_array() : nullptr;
   if (!list || list->size() != 2) {
@@ -236,7 +105,7 @@ void readPages(Reader& r, const toml::table& root, PageSettings& pg) {
                           {"privacy_page", &pg.privacy_page}}) {
     r.text(t, "pages", key, *out);
     if (!r.failed() && !isHttps(*out)) {
-      r.fail(Reader::join("pages", key), "must be an https address without blanks");
+      r.fail(r.join("pages", key), "must be an https address without blanks");
     }
   }
 }

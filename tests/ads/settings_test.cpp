@@ -84,6 +84,15 @@ TEST(Settings, BadValuesNameTheFileAndTheField) {
        "settings.toml: simulation.second_network.init_failures: must be between 0 and 1000000 (got -2)"},
       {"region = \"other\"", "region = \"US\"",
        "settings.toml: simulation.consent.region: must be one of EEA, other (got \"US\")"},
+      {"fill = 0.95", "fill = nan", "settings.toml: simulation.banner.fill: must be between 0 and 1 (got nan)"},
+      {"latency = 1.2", "latency = inf",
+       "settings.toml: simulation.interstitial.latency: must be between 0 and 600 (got inf)"},
+      {"fill = 0.95", "fill = true", "settings.toml: simulation.banner.fill: must be a number"},
+      {"init_failures = 0", "init_failures = 1.0",
+       "settings.toml: simulation.second_network.init_failures: must be a whole number"},
+      {"init_failures = 0", "init_failures = 4294967297",
+       "settings.toml: simulation.second_network.init_failures: must be between 0 and 1000000 (got 4294967297)"},
+      {"region = \"other\"", "region = 1", "settings.toml: simulation.consent.region: must be one of EEA, other"},
       {"[pages]", "[page]", "settings.toml: page: unknown setting"},
       {"istest = false", "istest = fals", ""},  // a syntax error: message names the line
   };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include "content/levels.h"
 
@@ -89,6 +90,120 @@ TEST(LevelsTest, OpponentFieldsAreChecked) {
             std::string::npos);
   EXPECT_NE(fifth("name = \"Z\"\nspeed = 7\ndriver = \"Horse3\"\nlane = 30\n").find("opponent 5: lane"),
             std::string::npos);
+}
+
+// Twenty sound levels; `first` replaces the body of level 1 when given.
+std::string fullSet(const std::string& first = "") {
+  std::string text;
+  for (int n = 1; n <= kLevelsInGame; ++n) {
+    if (n == 1 && !first.empty()) {
+      text += first;
+      continue;
+    }
+    std::string hurdles;
+    for (int h = 0; h < n + 2; ++h) hurdles += (h ? ", " : "") + std::to_string(0.04 * (h + 1));
+    text += levelText(n, "", "hurdles") + "hurdles = [" + hurdles + "]\n";
+    for (int o = 0; n > 1 && o < 5; ++o) {
+      text += "[[level.opponent]]\nname = \"H" + std::to_string(o) + "\"\nspeed = 9\ndriver = \"HorseAi\"\n";
+    }
+  }
+  return text;
+}
+
+// A value of the wrong type or out of range, in every kind of field: refused, naming the
+// level and the field, never read as 0, 1 or a default.
+TEST(LevelsTest, NumbersMustBeFiniteInRangeAndEveryFieldOfItsType) {
+  struct Case {
+    std::string field;   // the line of level 1 to change ("" to add `to`)
+    std::string to;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"width", "width = nan", "bad.toml: level 1: width: must be between 4 and 60 (got nan)"},
+      {"width", "width = inf", "bad.toml: level 1: width: must be between 4 and 60 (got inf)"},
+      {"width", "width = \"wide\"", "bad.toml: level 1: width: must be a number"},
+      {"finish", "finish = nan", "bad.toml: level 1: finish: must be between 0 and 1 (got nan)"},
+      {"finish", "finish = 0", "bad.toml: level 1: finish: must lie after the start"},
+      {"hurdles", "hurdles = [0.1, nan, 0.3]", "bad.toml: level 1: hurdles: entry 2: must be between 0 and 1"},
+      {"hurdles", "hurdles = [0.1, true, 0.3]", "bad.toml: level 1: hurdles: entry 2: must be a number"},
+      {"hurdles", "hurdles = 0.5", "bad.toml: level 1: hurdles: must be a list"},
+      {"", "pickups = [-inf]", "bad.toml: level 1: pickups: entry 1: must be between 0 and 1 (got -inf)"},
+      {"markers", "markers = [0, 0.1, 0.2, 0.3, 0.4, nan]", "bad.toml: level 1: markers: entry 6"},
+      {"", "obstacles = [{ at = nan, offset = 1 }]", "bad.toml: level 1: obstacles: entry 1: at: must be between"},
+      {"", "obstacles = [{ at = 0.5, offset = nan }]", "bad.toml: level 1: obstacles: entry 1: offset: must be"},
+      {"", "obstacles = [{ at = 0.5, offset = 1e39 }]", "bad.toml: level 1: obstacles: entry 1: offset: must be"},
+      {"", "obstacles = [{ at = 0.5 }]", "bad.toml: level 1: obstacles: entry 1: offset: missing"},
+      {"", "obstacles = [1]", "bad.toml: level 1: obstacles: entry 1: must be a table"},
+      {"track", "track = [[0,0,0],[0,0,10],[0,0,1e39],[0,0,30]]", "bad.toml: level 1: track: point 3: must be between"},
+      {"track", "track = [[0,0,0],[0,0,10],[0,nan,20],[0,0,30]]", "bad.toml: level 1: track: point 3: must be between"},
+      {"track", "track = [[0,0,0],[0,0,10],[0,\"up\",20],[0,0,30]]", "bad.toml: level 1: track: point 3: must be a number"},
+      {"laps", "laps = true", "bad.toml: level 1: laps: must be a whole number"},
+      {"laps", "laps = 1.0", "bad.toml: level 1: laps: must be a whole number"},
+      {"laps", "laps = 4294967297", "bad.toml: level 1: laps: must be between 1 and 9 (got 4294967297)"},
+      {"number", "number = 4294967297", "bad.toml: level entry 1: number: must be 1…20 (got 4294967297)"},
+      {"number", "number = true", "bad.toml: level entry 1: number: must be a whole number"},
+      {"", "closed = \"yes\"", "bad.toml: level 1: closed: must be true or false"},
+      {"", "fences = 1", "bad.toml: level 1: fences: must be true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string first = levelText(1, c.field.empty() ? c.to + "\n" : "", c.field);
+    if (!c.field.empty()) first += c.to + "\n";
+    const auto r = parseLevels(fullSet(first), "bad.toml");
+    EXPECT_FALSE(r.set);
+    EXPECT_EQ(r.error.rfind(c.expected, 0), 0U) << "got: " << r.error << "\nwanted: " << c.expected;
+  }
+}
+
+TEST(LevelsTest, OpponentValuesMustBeOfTheirTypeAndFinite) {
+  const struct {
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"speed = nan", "bad.toml: level 2: opponent 5: speed: must be between 0 and 40 (got nan)"},
+      {"speed = 0", "bad.toml: level 2: opponent 5: speed: must be more than 0"},
+      {"speed = \"fast\"", "bad.toml: level 2: opponent 5: speed: must be a number"},
+      {"lane = nan", "bad.toml: level 2: opponent 5: lane: must be between -7 and 7 (got nan)"},
+      {"lane = \"x\"", "bad.toml: level 2: opponent 5: lane: must be a number"},
+      {"lane = true", "bad.toml: level 2: opponent 5: lane: must be a number"},
+      {"r = 1", "bad.toml: level 2: opponent 5: r: must be true or false"},
+      {"r = \"true\"", "bad.toml: level 2: opponent 5: r: must be true or false"},
+      {"driver = 3", "bad.toml: level 2: opponent 5: driver: must be one of HorseAi, Horse3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string text = fullSet();
+    // The fifth opponent of level 2 gets the line, after its own fields (TOML forbids a key twice).
+    const std::string key = c.line.substr(0, c.line.find(' '));
+    const std::string fifth = "name = \"H4\"\nspeed = 9\ndriver = \"HorseAi\"\n";
+    const auto at = text.find(fifth, text.find("number = 2\n"));
+    ASSERT_NE(at, std::string::npos);
+    std::string body;
+    std::istringstream lines(fifth);
+    for (std::string l; std::getline(lines, l);) {
+      if (l.rfind(key + " = ", 0) != 0) body += l + "\n";
+    }
+    text.replace(at, fifth.size(), body + c.line + "\n");
+    const auto r = parseLevels(text, "bad.toml");
+    EXPECT_FALSE(r.set);
+    EXPECT_EQ(r.error.rfind(c.expected, 0), 0U) << "got: " << r.error << "\nwanted: " << c.expected;
+  }
+}
+
+// Optional fields left out take their defaults; whole numbers stand for numbers.
+TEST(LevelsTest, MissingOptionalFieldsTakeTheirDefaults) {
+  const auto r = parseLevels(fullSet(levelText(1, "", "width") + "width = 12\n"), "ok.toml");
+  ASSERT_TRUE(r.set) << r.error;
+  const LevelData& one = *r.set->level(1);
+  EXPECT_FLOAT_EQ(one.width, 12.0F);
+  EXPECT_FALSE(one.closed);
+  EXPECT_TRUE(one.fences);
+  EXPECT_TRUE(one.pickups.empty());
+  EXPECT_TRUE(one.obstacles.empty());
+  const OpponentData& horse = r.set->level(2)->opponents.at(0);
+  EXPECT_FLOAT_EQ(horse.lane, 0.0F);
+  EXPECT_FALSE(horse.r);
+  EXPECT_FLOAT_EQ(horse.speed, 9.0F);
 }
 
 TEST(LevelsTest, AMissingFileIsReportedByName) {
