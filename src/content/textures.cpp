@@ -314,10 +314,10 @@ TextureImage saddleCloth(int number) {
         const float weave = 0.94F + 0.06F * noise(u, v, 64, 81U);
         c = scale(edge < 0.04F ? colours.trim : colours.cloth, weave);
         // Panel space: x to the viewer's right, y up. Seen from the left, forward (+V) is to
-        // the right and the top of the side is +U; seen from the right, both turn round.
+        // the viewer's left and the top of the side is +U; seen from the right, both turn round.
         const bool left = u < 0.5F;
         const float su = left ? u : 1.0F - u;
-        const float sv = left ? v : 1.0F - v;
+        const float sv = left ? 1.0F - v : v;
         const float px = (sv - 0.28F) / 0.44F;
         const float py = (su - 0.08F) / 0.26F;
         if (px < 0.0F || px > 1.0F || py < 0.0F || py > 1.0F) return;
