@@ -99,10 +99,18 @@ TEST(WindowRun, QuitAndCloseEndTheRunCleanlyWithTheSaveWritten) {
   EXPECT_TRUE(states(quit.out).empty()) << "the script went on after Yes\n" << quit.out;
 
   const std::string closedStore = (dir / "closed.db").string();
-  const ProgramRun closed = runShell("sh -c '" + std::string(GALLOP_BINARY) + " --store " + closedStore +
-                                     " & pid=$!; sleep 6; kill -TERM $pid; wait $pid; echo exit=$?'");
+  // Once the menu shows (its picture is the sign), the window is closed under a script that
+  // would wait ten minutes more.
+  const std::string ready = (dir / "ready.png").string();
+  const auto script = dir / "close.txt";
+  writeFile(script, "until-scene menu 30\nscreenshot " + ready + "\nwait 600\ndump\n");
+  const ProgramRun closed = runShell(
+      "sh -c '" + std::string(GALLOP_BINARY) + " --store " + closedStore + " --script " + script.string() +
+      " & pid=$!; n=0; while [ ! -f " + ready + " ] && [ $n -lt 1200 ]; do sleep 0.1; n=$((n+1)); done; " +
+      "kill -TERM $pid; wait $pid; echo exit=$?'");
   EXPECT_NE(closed.out.find("exit=0"), std::string::npos) << closed.out;
-  // The consent answer the splash stored is in the save for the next run.
+  EXPECT_TRUE(states(closed.out).empty()) << "the script went on after the close\n" << closed.out;
+  // What the splash and the menu stored is in the save for the next run.
   const ProgramRun next = runGallop("--headless --store " + closedStore + " --script -", "dump\n");
   ASSERT_EQ(next.status, 0) << next.out;
   const auto state = lastState(next.out);
