@@ -79,8 +79,8 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   MenuManager* mm = &m;
   m.MainmenuPanel = &UiBuilder::panel(canvas, "MainmenuPanel", "menu_background", kNone, true);
   SceneObject& p = *m.MainmenuPanel;
-  UiBuilder::label(p, "Title", "Gallop", kTop, {0, -60}, {760, 180}, kTitle.sized(150));
-  UiBuilder::label(p, "Subtitle", "Jump the hurdles, beat the field", kTop, {0, -240}, {900, 60}, kBody);
+  UiBuilder::label(p, "Title", "Gallop", kTop, {0, -105}, {760, 170}, kTitle.sized(140));
+  UiBuilder::label(p, "Subtitle", "Jump the hurdles, beat the field", kTop, {0, -280}, {900, 56}, kBody);
 
   ui.button(p, "Start", "Start", kCenter, {-380, 70}, {500, 140}, [mm] { mm->MenuFunc("Start"); }, "button",
             kButton.sized(64));
@@ -175,7 +175,7 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
   MenuManager* mm = &m;
   m.geragePanel = &UiBuilder::panel(canvas, "geragePanel", "garage_overlay", kNone, false);
   SceneObject& p = *m.geragePanel;
-  UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -45}, {700, 110}, kHeading);
+  UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -110}, {700, 100}, kHeading);
   ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); }, "button",
             kButton.sized(42));
   ui.iconButton(p, "Prev", "icon_left", kMiddleLeft, {60, 60}, {160, 160}, [mm] { mm->MenuFunc("Prev"); },
@@ -222,7 +222,7 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   MenuManager* mm = &m;
   m.levelPanel = &UiBuilder::panel(canvas, "levelPanel", "level_background", kDim, false);
   SceneObject& p = *m.levelPanel;
-  UiBuilder::label(p, "Title", "Select a level", kTop, {0, -45}, {700, 110}, kHeading);
+  UiBuilder::label(p, "Title", "Select a level", kTop, {0, -108}, {700, 86}, kHeading.sized(64));
   ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); }, "button",
             kButton.sized(42));
 

@@ -213,8 +213,9 @@ SpriteImage horseshoe(const std::string& name, Color colour) {
   Raster r(kIcon, kIcon);
   const Vec2 c{kMid, kMid + 6.0F};
   const auto shape = [c](Vec2 p) {
+    // A ring with its bottom cut open between the two heels.
     const float arc = ring(circle(p, c, 46.0F), 18.0F);
-    return p.y > c.y + 28.0F ? std::max(arc, p.y - (c.y + 46.0F)) : arc;
+    return p.y > c.y ? std::max(arc, 22.0F - std::abs(p.x - c.x)) : arc;
   };
   r.fill([&](Vec2 p) { return shape(p - Vec2{0.0F, 3.0F}); }, hex("#00000055"), 3.0F);
   r.fill(shape, colour);

@@ -229,12 +229,20 @@ struct UiBatch::Impl {
     return true;
   }
 
+  // Glyph uploads go through the glyph atlas's own unit: binding it on unit 0 in the middle
+  // of a frame would make every later sprite sample the glyphs.
+  void bindGlyphs() const {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glyphTex);
+  }
+
   void clearGlyphs() {
     glyphs.clear();
     shelfX = shelfY = shelfH = 0;
     const std::vector<std::uint8_t> zero(static_cast<std::size_t>(kGlyphAtlas) * kGlyphAtlas, 0);
-    glBindTexture(GL_TEXTURE_2D, glyphTex);
+    bindGlyphs();
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kGlyphAtlas, kGlyphAtlas, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+    glActiveTexture(GL_TEXTURE0);
   }
 
   const Glyph& glyph(int font, int px, char32_t cp) {
@@ -259,10 +267,11 @@ struct UiBatch::Impl {
       }
       std::vector<unsigned char> bitmap(static_cast<std::size_t>(w * h));
       stbtt_MakeCodepointBitmap(&f.info, bitmap.data(), w, h, w, sc, sc, static_cast<int>(cp));
-      glBindTexture(GL_TEXTURE_2D, glyphTex);
+      bindGlyphs();
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX, shelfY, w, h, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glActiveTexture(GL_TEXTURE0);
       const auto n = static_cast<float>(kGlyphAtlas);
       g.u0 = static_cast<float>(shelfX) / n;
       g.v0 = static_cast<float>(shelfY) / n;

@@ -1,0 +1,250 @@
+// The interface as a player sees it: pictures of every screen read back from a hidden
+// window, each checked where a drawing fault would show. The pictures are kept under the
+// build's artefacts (ui/*.png).
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "menu/menu_manager.h"
+#include "platform/object.h"
+#include "platform/star_rating.h"
+#include "platform/store.h"
+#include "platform/world.h"
+#include "race/progress.h"
+#include "race/race_controller.h"
+#include "ui_window_fixture.h"
+
+namespace gallop::ui_test {
+namespace {
+
+SceneObject& part(SceneObject* under, std::string_view path) {
+  SceneObject* o = under ? under->findPath(path) : nullptr;
+  // The test stops here, reported as failed, rather than reading a missing widget.
+  if (!o) throw std::runtime_error("no widget at " + std::string(path));
+  return *o;
+}
+
+// A button is drawn when its face shows and its caption reads on it in the cream lettering.
+void expectButton(const Picture& p, const UiWindowTest& t, SceneObject& button,
+                  bool (*face)(Rgb) = orangeFace) {
+  SCOPED_TRACE(button.name());
+  EXPECT_GT(share(p, t.pixelsOf(button), face), 0.3) << "the button's face";
+  if (SceneObject* label = button.findChild("Label")) {
+    EXPECT_GT(share(p, t.pixelsOf(*label), cream), 0.01) << "its caption";
+  }
+}
+
+bool red(Rgb c) { return c.r > 180 && c.g < 110 && c.b < 110; }
+
+class UiScreens : public UiWindowTest {
+ protected:
+  MenuManager& menu() { return *MenuManager::mManager.get(); }
+  GController& race() { return *GController::gc.get(); }
+};
+
+// The main menu shows the stored coins (the label's pixels are those of the same text drawn
+// there, and not of another number) and readable buttons; a panel shown and hidden again
+// leaves the picture exactly as it was.
+TEST_F(UiScreens, MainMenuCoinsButtonsAndAPanelThatLeavesNoTrace) {
+  open(960, 540, false, 1234);
+  ASSERT_TRUE(toMenu());
+  frames(10);
+  const Picture shown = shot("menu");
+  MenuManager& m = menu();
+  for (const char* name : {"Start", "Gerage", "Setting", "Quit"}) expectButton(shown, *this, part(m.MainmenuPanel, name));
+  EXPECT_GT(share(shown, pixelsOf(part(m.MainmenuPanel, "Title")), gold), 0.08) << "the title";
+
+  ASSERT_EQ(m.cointext->text, "1234");
+  const Pixels coins = pixelsOf(m.cointext->object());
+  EXPECT_GT(share(shown, coins, gold), 0.05);
+  m.cointext->text = std::to_string(world().store().getInt(progress::kGameCoins));
+  EXPECT_EQ(changed(shown, runner_->capture(), coins), 0.0) << "the same text draws the same pixels";
+  m.cointext->text = "1243";
+  EXPECT_GT(changed(shown, runner_->capture(), coins), 0.02) << "another number shows";
+  m.cointext->text = "1234";
+
+  m.settingPanel->setActive(true);
+  const Picture settings = shot("menu_settings");
+  const Pixels window = pixelsOf(part(m.settingPanel, "Window"));
+  EXPECT_GT(changed(shown, settings, window), 0.5);
+  EXPECT_GT(share(settings, pixelsOf(part(m.settingPanel, "Window/Title")), gold), 0.04);
+  m.settingPanel->setActive(false);
+  const Picture after = runner_->capture();
+  EXPECT_EQ(changed(shown, after, {0, 0, after.width, after.height}, 0), 0.0) << "the hidden panel left a trace";
+}
+
+// The garage card, the buy button of a horse not owned, the level list with its one open
+// level among locked ones, and the chosen level's details.
+TEST_F(UiScreens, GarageLevelListAndLevelDetails) {
+  open(960, 540);
+  ASSERT_TRUE(toMenu());
+  MenuManager& m = menu();
+  ASSERT_EQ(script("menu Start\nframes 5\n"), 0);
+  const Picture garage = shot("garage");
+  EXPECT_GT(share(garage, pixelsOf(part(m.horseDetails[0], "Name")), gold), 0.03);
+  expectButton(garage, *this, *m.selectBtn);
+  ASSERT_EQ(script("menu Next\nframes 5\n"), 0);
+  const Picture second = shot("garage_buy");
+  expectButton(second, *this, *m.buyBtn, greenFace);
+  EXPECT_GT(share(second, pixelsOf(part(m.horsePrices[1], "Coin")), gold), 0.2) << "the price's coin";
+  EXPECT_GT(share(second, pixelsOf(*m.horsePrices[1]), gold), 0.05) << "the price";
+  EXPECT_GT(changed(garage, second, pixelsOf(*m.horseDetails[1])), 0.05) << "the card follows the horse";
+
+  ASSERT_EQ(script("menu Prev\nmenu SelectHorse\nframes 5\n"), 0);
+  const Picture levels = shot("level_list");
+  SceneObject& open1 = *m.levels->child(0);
+  SceneObject& locked2 = *m.levels->child(1);
+  EXPECT_GT(share(levels, pixelsOf(*open1.child(0)), cream), 0.01) << "level 1's number";
+  EXPECT_LT(share(levels, pixelsOf(*locked2.child(1)), cream), 0.01);
+  EXPECT_GT(share(levels, pixelsOf(*locked2.child(1)), gold), 0.15) << "level 2's lock";
+  EXPECT_GT(share(levels, pixelsOf(*open1.child(2)), gold), 0.2) << "the marker under level 1";
+  // A locked level's tile is greyed: less colourful than the open one.
+  const Rgb a = mean(levels, pixelsOf(open1));
+  const Rgb b = mean(levels, pixelsOf(*m.levels->child(7)));
+  EXPECT_GT(a.r - a.b, b.r - b.b + 10);
+
+  ASSERT_EQ(script("level 1\nframes 5\n"), 0);
+  const Picture details = shot("level_details");
+  SceneObject& w = part(m.leveldetails, "Window");
+  EXPECT_GT(share(details, pixelsOf(part(&w, "Rank")), gold), 0.01) << "the rank's value";
+  EXPECT_GT(share(details, pixelsOf(part(&w, "RankCaption")), cream), 0.01);
+  expectButton(details, *this, part(&w, "Play"), greenFace);
+  expectButton(details, *this, part(&w, "Back"));
+}
+
+// The HUD keeps to the window's corners whatever its shape, and a click where a control is
+// drawn reaches that control.
+class UiHudShapes : public UiScreens, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(UiHudShapes, CornersStayInTheCornersAndClicksLandWhereDrawn) {
+  const auto [w, h] = GetParam();
+  open(w, h);
+  ASSERT_TRUE(toRace(2));
+  GController& gc = race();
+  SceneObject& status = part(gc.hud, "StatusCard");
+  SceneObject& pause = part(gc.hud, "PauseButton");
+  SceneObject& jump = *gc.jumpbtn;
+  SceneObject& left = part(gc.Buttons, "Left");
+  // Half the stamina, so the bar shows both its fill and its empty part.
+  Image& stamina = *part(&status, "StaminaBar").get<Image>();
+  stamina.setFillAmount(0.5F);
+  const Picture p = shot("hud_" + std::to_string(w) + "x" + std::to_string(h));
+
+  const int margin = height_ / 12;
+  const Pixels s = pixelsOf(status), q = pixelsOf(pause), j = pixelsOf(jump), l = pixelsOf(left);
+  EXPECT_LT(s.x0, margin);
+  EXPECT_LT(s.y0, margin);
+  EXPECT_GT(q.x1, width_ - margin);
+  EXPECT_LT(q.y0, margin);
+  EXPECT_GT(j.x1, width_ - margin);
+  EXPECT_GT(j.y1, height_ - margin);
+  EXPECT_LT(l.x0, margin);
+  EXPECT_GT(l.y1, height_ - margin);
+  EXPECT_LE(q.x1, width_);
+  EXPECT_LE(j.y1, height_);
+  EXPECT_GT(share(p, q, gold), 0.05) << "the pause button's rim";
+  EXPECT_GT(share(p, pixelsOf(part(&status, "HurdlesCount")), gold), 0.05);
+
+  const Pixels bar = pixelsOf(stamina.object());
+  const int mid = (bar.y0 + bar.y1) / 2;
+  const Pixels filled{bar.x0 + bar.width() / 8, mid - 2, bar.x0 + bar.width() * 3 / 8, mid + 2};
+  const Pixels empty{bar.x0 + bar.width() * 5 / 8, mid - 2, bar.x0 + bar.width() * 7 / 8, mid + 2};
+  EXPECT_GT(mean(p, filled).r, mean(p, empty).r + 80) << "half the bar is filled";
+
+  click(pause);
+  EXPECT_TRUE(gc.pausePanel->live()) << "the click at the drawn pause button";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, UiHudShapes,
+                         ::testing::Values(std::pair{960, 540}, std::pair{1170, 540}, std::pair{720, 540}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// The tutorial's first prompt over the track, closed by a tap; the pause panel dims the race.
+TEST_F(UiScreens, TutorialPromptAndPausePanel) {
+  open(960, 540);
+  ASSERT_TRUE(toRace(1));
+  GController& gc = race();
+  ASSERT_TRUE(framesUntil([&] { return gc.tut1->live(); }, 1200));
+  frames(2);
+  const Picture prompt = shot("tutorial");
+  EXPECT_GT(share(prompt, pixelsOf(part(gc.tut1, "Title")), gold), 0.03);
+  EXPECT_GT(share(prompt, pixelsOf(part(gc.tut1, "Text")), cream), 0.02);
+  expectButton(prompt, *this, part(gc.tut1, "Close"), greenFace);
+  tap(part(gc.tut1, "Close"));
+  EXPECT_FALSE(gc.tut1->live());
+  frames(5);
+  const Picture racing = shot("tutorial_closed");
+  EXPECT_GT(changed(prompt, racing, pixelsOf(part(gc.tut1, "Title"))), 0.1);
+
+  click(part(gc.hud, "PauseButton"));
+  ASSERT_TRUE(gc.pausePanel->live());
+  frames(2);
+  const Picture paused = shot("pause");
+  SceneObject& w = part(gc.pausePanel, "Window");
+  expectButton(paused, *this, part(&w, "Resume"), greenFace);
+  expectButton(paused, *this, part(&w, "Restart"));
+  expectButton(paused, *this, part(&w, "Home"));
+  const Pixels corner{width_ * 9 / 10, height_ / 3, width_, height_ / 2};
+  const Rgb before = mean(racing, corner), after = mean(paused, corner);
+  EXPECT_LT(after.r + after.g + after.b, (before.r + before.g + before.b) * 3 / 4) << "the race is dimmed";
+}
+
+// A won race: the results table with the player's row, three stars revealed over it, and
+// the rating request drawn the same way.
+TEST_F(UiScreens, CompletionTableWithStarsAndTheRatingPanel) {
+  open(800, 450);
+  ASSERT_TRUE(toRace(2));
+  ASSERT_EQ(script("autopilot on\nuntil-end 400\n"), 0);
+  GController& gc = race();
+  ASSERT_TRUE(gc.completePanel->live());
+  ASSERT_TRUE(uncovered());
+  StarRatingEffect& fx = *gc.myStarFxController;
+  ASSERT_TRUE(framesUntil([&] { return !fx.revealing(); }, 600));
+  frames(30);
+  const Picture done = shot("complete");
+  SceneObject& w = part(gc.completePanel, "Window");
+  EXPECT_GT(share(done, pixelsOf(part(&w, "Title")), gold), 0.1);
+  ASSERT_EQ(fx.revealed(), 3) << "a win reveals three stars";
+  for (SceneObject* star : fx.stars) EXPECT_GT(share(done, pixelsOf(*star), gold), 0.12) << star->name();
+  EXPECT_EQ(gc.compitatorsName[0]->text, "Player");
+  EXPECT_GT(share(done, pixelsOf(gc.compitatorsName[0]->object()), greenFace), 0.03) << "the winner's row";
+  EXPECT_GT(share(done, pixelsOf(gc.compitatorsTime[1]->object()), cream), 0.03);
+  expectButton(done, *this, part(&w, "Next"), greenFace);
+
+  gc.completePanel->setActive(false);
+  gc.fxcam->setActive(false);
+  gc.rateusPanel->setActive(true);
+  const Picture rate = shot("rating");
+  SceneObject& r = part(gc.rateusPanel, "Window");
+  EXPECT_GT(share(rate, pixelsOf(part(&r, "Title")), gold), 0.1);
+  for (int i = 1; i <= 5; ++i) EXPECT_GT(share(rate, pixelsOf(part(&r, "Star" + std::to_string(i))), gold), 0.12);
+  expectButton(rate, *this, part(&r, "RateUs"), greenFace);
+  expectButton(rate, *this, part(&r, "RateUsClose"));
+}
+
+// A race lost on the hurdles: the failure table with its reason and the hurdles cleared.
+TEST_F(UiScreens, FailureTable) {
+  open(800, 450);
+  ASSERT_TRUE(toRace(2));
+  ASSERT_EQ(script("autopilot nojump\nuntil-end 400\n"), 0);
+  GController& gc = race();
+  ASSERT_TRUE(gc.failPanel->live());
+  ASSERT_TRUE(uncovered());
+  frames(5);
+  const Picture failed = shot("fail");
+  SceneObject& w = part(gc.failPanel, "Window");
+  EXPECT_GT(share(failed, pixelsOf(part(&w, "Title")), red), 0.08) << "the red title";
+  EXPECT_GT(share(failed, pixelsOf(gc.reason->object()), cream), 0.02);
+  // The race marks the count it missed, and the player's row, in red.
+  EXPECT_GT(share(failed, pixelsOf(gc.hurdlesTextFailpanel->object()), red), 0.03);
+  EXPECT_GT(share(failed, pixelsOf(gc.failTime[0]->object()), red), 0.02);
+  EXPECT_GT(share(failed, pixelsOf(gc.failTime[1]->object()), cream), 0.02);
+  expectButton(failed, *this, part(&w, "Restart"), greenFace);
+  expectButton(failed, *this, part(&w, "Home"));
+}
+
+}  // namespace
+}  // namespace gallop::ui_test

@@ -1,0 +1,254 @@
+#include "ui_window_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/script.h"
+#include "platform/object.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/world.h"
+#include "race/progress.h"
+#include "race/race_controller.h"
+
+namespace gallop::ui_test {
+
+Rgb pixel(const Picture& p, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4U;
+  return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+}
+
+namespace {
+template <typename F>
+void each(const Picture& p, const Pixels& r, F&& f) {
+  for (int y = std::max(0, r.y0); y < std::min(p.height, r.y1); ++y) {
+    for (int x = std::max(0, r.x0); x < std::min(p.width, r.x1); ++x) f(x, y);
+  }
+}
+}  // namespace
+
+double share(const Picture& p, const Pixels& r, const std::function<bool(Rgb)>& pred) {
+  long long hit = 0, n = 0;
+  each(p, r, [&](int x, int y) {
+    hit += pred(pixel(p, x, y)) ? 1 : 0;
+    ++n;
+  });
+  return n ? static_cast<double>(hit) / static_cast<double>(n) : 0.0;
+}
+
+double changed(const Picture& a, const Picture& b, const Pixels& r, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return 1.0;
+  long long hit = 0, n = 0;
+  each(a, r, [&](int x, int y) {
+    const Rgb p = pixel(a, x, y);
+    const Rgb q = pixel(b, x, y);
+    hit += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > tolerance ? 1 : 0;
+    ++n;
+  });
+  return n ? static_cast<double>(hit) / static_cast<double>(n) : 0.0;
+}
+
+Rgb mean(const Picture& p, const Pixels& r) {
+  long long R = 0, G = 0, B = 0, n = 0;
+  each(p, r, [&](int x, int y) {
+    const Rgb c = pixel(p, x, y);
+    R += c.r;
+    G += c.g;
+    B += c.b;
+    ++n;
+  });
+  if (!n) return {};
+  return {static_cast<int>(R / n), static_cast<int>(G / n), static_cast<int>(B / n)};
+}
+
+bool cream(Rgb c) { return c.r > 220 && c.g > 210 && c.b > 180; }
+bool gold(Rgb c) { return c.r > 200 && c.g > 150 && c.g < 235 && c.b < 140; }
+bool orangeFace(Rgb c) { return c.r > 200 && c.g > 80 && c.g < 200 && c.b < 90; }
+bool greenFace(Rgb c) { return c.g > 120 && c.g > c.r + 40 && c.g > c.b + 40; }
+
+void UiWindowTest::TearDown() {
+  if (runner_) runner_->detach();
+  session_.reset();
+  runner_.reset();
+}
+
+void UiWindowTest::open(int w, int h, bool player, long long coins) {
+  WindowOptions win;
+  win.width = w;
+  win.height = h;
+  win.hidden = true;
+  win.fixedStep = true;
+  win.vsync = false;
+  std::string error;
+  runner_ = WindowRunner::open(win, error);
+  ASSERT_TRUE(runner_) << error;
+  SDL_GL_GetDrawableSize(runner_->window(), &width_, &height_);
+
+  SessionOptions options;
+  options.dataDir = GALLOP_DATA_DIR;
+  options.storePath = dir_ / "save.db";
+  options.console = false;
+  options.headless = !player;
+  options.automated = !player;
+  session_ = GameSession::open(options, error);
+  ASSERT_TRUE(session_) << error;
+  if (player) {
+    // Every ad fills and shows, so the player meets each one the game asks for.
+    for (SimAdsSettings* sim : {&session_->ads().network->settings(), &session_->ads().secondNetwork->settings()}) {
+      for (SimFormatSettings* f : {&sim->banner, &sim->rectBanner, &sim->interstitial, &sim->rewarded, &sim->appOpen}) {
+        f->fill = 1.0;
+        f->showFailure = 0.0;
+      }
+      for (SimPlacementSettings* f : {&sim->secondInterstitial, &sim->secondRewarded}) {
+        f->fill = 1.0;
+        f->showFailure = 0.0;
+      }
+    }
+  }
+  if (coins >= 0) world().store().setInt(progress::kGameCoins, static_cast<int>(coins));
+  runner_->attach(*session_, out_);
+  session_->begin();
+}
+
+void UiWindowTest::frames(int n) {
+  for (int i = 0; i < n; ++i) runner_->frame();
+}
+
+bool UiWindowTest::framesUntil(const std::function<bool()>& done, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    if (done()) return true;
+    runner_->frame();
+  }
+  return done();
+}
+
+int UiWindowTest::script(const std::string& text) {
+  const ScriptParse parsed = parseScript(text);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  return runner_->executor().runScript(parsed.commands);
+}
+
+AdOverlayLayout UiWindowTest::overlay() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(runner_->window(), &w, &h);
+  return layoutAdOverlay(session_->ads(), {static_cast<float>(w), static_cast<float>(h)});
+}
+
+bool UiWindowTest::uncovered(int limit) {
+  return framesUntil([&] { return overlay().cover == AdOverlayLayout::Cover::None; }, limit);
+}
+
+bool UiWindowTest::toMenu() {
+  return framesUntil([&] { return runner_->driver().sceneReady("menu"); }) && uncovered();
+}
+
+bool UiWindowTest::toRace(int level) {
+  if (!toMenu()) return false;
+  if (script("menu Start\nmenu SelectHorse\nlevel " + std::to_string(level) +
+             "\nstart-level\nuntil-scene race 60\n") != 0) {
+    return false;
+  }
+  return framesUntil([&] {
+    GController* gc = GController::gc.get();
+    return gc && gc->hud && gc->hud->live() && overlay().cover == AdOverlayLayout::Cover::None;
+  });
+}
+
+Picture UiWindowTest::shot(const std::string& name) {
+  Picture p = runner_->capture();
+  const std::filesystem::path dir = std::filesystem::path(GALLOP_ARTIFACT_DIR) / "ui";
+  std::filesystem::create_directories(dir);
+  std::string error;
+  EXPECT_TRUE(savePng(p, (dir / (name + ".png")).string(), error)) << error;
+  return p;
+}
+
+Vec2 UiWindowTest::windowPoint(Vec2 canvasPoint) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(runner_->window(), &w, &h);
+  return canvasToWindow(canvasPoint, {static_cast<float>(w), static_cast<float>(h)});
+}
+
+Pixels UiWindowTest::pixelsOf(const Rect& r) const {
+  // The drawable may have more pixels than the window has points.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(runner_->window(), &w, &h);
+  const float k = w > 0 ? static_cast<float>(width_) / static_cast<float>(w) : 1.0F;
+  const Vec2 a = windowPoint({r.x, r.y + r.height}) * k;
+  const Vec2 b = windowPoint({r.x + r.width, r.y}) * k;
+  return {static_cast<int>(a.x + 0.5F), static_cast<int>(a.y + 0.5F), static_cast<int>(b.x + 0.5F),
+          static_cast<int>(b.y + 0.5F)};
+}
+
+Pixels UiWindowTest::pixelsOf(const SceneObject& widget) const {
+  const auto* layout = widget.get<RectLayout>();
+  EXPECT_TRUE(layout) << widget.name();
+  return layout ? pixelsOf(layout->screenRect()) : Pixels{};
+}
+
+void UiWindowTest::pushButton(Uint32 type, Vec2 canvasPoint) {
+  const Vec2 p = windowPoint(canvasPoint);
+  SDL_Event e{};
+  e.type = type;
+  e.button.windowID = SDL_GetWindowID(runner_->window());
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = static_cast<int>(p.x);
+  e.button.y = static_cast<int>(p.y);
+  SDL_PushEvent(&e);
+}
+
+void UiWindowTest::pushFinger(Uint32 type, long long finger, Vec2 canvasPoint) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(runner_->window(), &w, &h);
+  const Vec2 p = windowPoint(canvasPoint);
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = p.x / static_cast<float>(w);
+  e.tfinger.y = p.y / static_cast<float>(h);
+  e.tfinger.pressure = 1.0F;
+  SDL_PushEvent(&e);
+}
+
+void UiWindowTest::mouseDown(Vec2 p) { pushButton(SDL_MOUSEBUTTONDOWN, p); }
+void UiWindowTest::mouseUp(Vec2 p) { pushButton(SDL_MOUSEBUTTONUP, p); }
+void UiWindowTest::fingerDown(long long f, Vec2 p) { pushFinger(SDL_FINGERDOWN, f, p); }
+void UiWindowTest::fingerMove(long long f, Vec2 p) { pushFinger(SDL_FINGERMOTION, f, p); }
+void UiWindowTest::fingerUp(long long f, Vec2 p) { pushFinger(SDL_FINGERUP, f, p); }
+
+void UiWindowTest::click(Vec2 p) {
+  mouseDown(p);
+  mouseUp(p);
+  frames(1);
+}
+
+void UiWindowTest::tap(Vec2 p) {
+  fingerDown(7, p);
+  fingerUp(7, p);
+  frames(1);
+}
+
+void UiWindowTest::click(const SceneObject& widget) {
+  const auto* layout = widget.get<RectLayout>();
+  ASSERT_TRUE(layout) << widget.name();
+  click(layout->screenRect().center());
+}
+
+void UiWindowTest::tap(const SceneObject& widget) {
+  const auto* layout = widget.get<RectLayout>();
+  ASSERT_TRUE(layout) << widget.name();
+  tap(layout->screenRect().center());
+}
+
+bool UiWindowTest::pressOverlay(AdOverlayLayout::Control control) {
+  const AdOverlayLayout l = overlay();
+  const AdOverlayLayout::Target* t = l.find(control);
+  if (!t) return false;
+  click(t->rect.center());
+  return true;
+}
+
+}  // namespace gallop::ui_test

@@ -1,0 +1,99 @@
+#pragma once
+// A hidden window running a real game session, for the interface's picture and pointer
+// tests: frames advance at a fixed 1/60 s, pictures are read back from the drawn frame, and
+// the player's mouse and fingers are SDL events on the queue the runner pumps.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/game_session.h"
+#include "app/window/ad_overlay.h"
+#include "app/window/window_runner.h"
+#include "platform/ui.h"
+#include "support/temp_dir.h"
+
+namespace gallop::ui_test {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// A rect of the picture in whole pixels, rows from the top.
+struct Pixels {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+};
+
+Rgb pixel(const Picture& p, int x, int y);
+// Share of the pixels of `r` for which `pred` holds.
+double share(const Picture& p, const Pixels& r, const std::function<bool(Rgb)>& pred);
+// Share of the pixels of `r` that differ (by more than `tolerance` summed over r, g, b).
+double changed(const Picture& a, const Picture& b, const Pixels& r, int tolerance = 24);
+Rgb mean(const Picture& p, const Pixels& r);
+
+// Colours of the interface: the cream lettering, the gold of values, titles and stars, the
+// orange and green button faces.
+bool cream(Rgb c);
+bool gold(Rgb c);
+bool orangeFace(Rgb c);
+bool greenFace(Rgb c);
+
+class UiWindowTest : public ::testing::Test {
+ public:
+  Pixels pixelsOf(const Rect& canvasRect) const;
+  Pixels pixelsOf(const SceneObject& widget) const;
+
+ protected:
+  void TearDown() override;
+  // Opens a `w`×`h` window and begins the game. A player session leaves full-screen ads and
+  // the consent form to the player; otherwise they close and answer by themselves.
+  void open(int w = 960, int h = 540, bool player = false, long long coins = -1);
+
+  World& world() { return session_->world(); }
+  void frames(int n);
+  // Frames until `done` holds; false after `limit` frames.
+  bool framesUntil(const std::function<bool()>& done, int limit = 3000);
+  int script(const std::string& text);
+  AdOverlayLayout overlay() const;
+  // Frames until no full-screen ad or form covers the game.
+  bool uncovered(int limit = 3000);
+  bool toMenu();
+  // From the menu to a running race of `level` (the HUD up) by script.
+  bool toRace(int level);
+
+  // The picture as drawn now (no game time passes); saved under the artefacts as `name`.png.
+  Picture shot(const std::string& name);
+  Vec2 windowPoint(Vec2 canvasPoint) const;
+
+  // A left click or a finger's tap at the middle of `widget` (or a canvas point), then a frame.
+  void click(const SceneObject& widget);
+  void click(Vec2 canvasPoint);
+  void tap(const SceneObject& widget);
+  void tap(Vec2 canvasPoint);
+  void fingerDown(long long finger, Vec2 canvasPoint);
+  void fingerMove(long long finger, Vec2 canvasPoint);
+  void fingerUp(long long finger, Vec2 canvasPoint);
+  void mouseDown(Vec2 canvasPoint);
+  void mouseUp(Vec2 canvasPoint);
+  // Presses a control of the ad overlay (a close button, the consent choice) with the mouse.
+  bool pressOverlay(AdOverlayLayout::Control control);
+
+  test::TempDir dir_;
+  std::unique_ptr<WindowRunner> runner_;
+  std::unique_ptr<GameSession> session_;
+  std::ostringstream out_;
+  int width_ = 0, height_ = 0;
+
+ private:
+  void pushFinger(Uint32 type, long long finger, Vec2 canvasPoint);
+  void pushButton(Uint32 type, Vec2 canvasPoint);
+};
+
+}  // namespace gallop::ui_test
