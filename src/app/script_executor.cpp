@@ -7,6 +7,7 @@
 #include "ads/ads_manager.h"
 #include "app/game_session.h"
 #include "app/inspector.h"
+#include "content/ui_commands.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
 #include "platform/ui.h"
@@ -162,19 +163,16 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
     if (stopped() || outOfTime()) return cutShort();
     return fail(c, scene ? "scene '" + arg + "' not reached in time" : "no result panel in time");
   }
+  // The same dispatcher the buttons run, so a script line does what its tap does.
   if (v == "menu" || v == "back" || v == "level" || v == "start-level") {
-    MenuManager* m = MenuManager::mManager.get();
-    if (!m || world_.activeSceneName() != "menu") return fail(c, "the menu is not showing");
-    if (v == "menu") m->MenuFunc(arg);
-    if (v == "back") m->BackFunc();
-    if (v == "level") m->Level_No(static_cast<int>(c.number));
-    if (v == "start-level") m->levelstart();
+    if (!MenuManager::mManager.get() || world_.activeSceneName() != "menu") return fail(c, "the menu is not showing");
+    const UiVerb verb = v == "menu" ? UiVerb::Menu : v == "back" ? UiVerb::Back : v == "level" ? UiVerb::Level : UiVerb::StartLevel;
+    runUiCommand(world_, {verb, v == "menu" ? arg : std::string(), static_cast<int>(c.number)});
     return 0;
   }
   if (v == "race") {
-    GController* g = GController::gc.get();
-    if (!g || world_.activeSceneName() != "race") return fail(c, "no race is running");
-    g->Button_String(std::string_view(arg));
+    if (!GController::gc.get() || world_.activeSceneName() != "race") return fail(c, "no race is running");
+    runUiCommand(world_, {UiVerb::Race, arg, 0});
     return 0;
   }
   if (v == "call") {

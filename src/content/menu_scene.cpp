@@ -82,20 +82,17 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   UiBuilder::label(p, "Title", "Gallop", kTop, {0, -105}, {760, 170}, kTitle.sized(140));
   UiBuilder::label(p, "Subtitle", "Jump the hurdles, beat the field", kTop, {0, -280}, {900, 56}, kBody);
 
-  ui.button(p, "Start", "Start", kCenter, {-380, 70}, {500, 140}, [mm] { mm->MenuFunc("Start"); }, "button",
+  ui.button(p, "Start", "Start", kCenter, {-380, 70}, {500, 140}, runs(mm->world(), {UiVerb::Menu, "Start"}), "button",
             kButton.sized(64));
-  ui.button(p, "Gerage", "Garage", kCenter, {-380, -100}, {500, 120}, [mm] { mm->MenuFunc("Gerage"); });
-  ui.button(p, "Setting", "Settings", kCenter, {-380, -250}, {500, 120}, [mm] {
-    mm->MenuFunc("Setting");
-    mm->settingOn();
-  });
-  ui.button(p, "Rate", "Rate", kBottom, {-420, 50}, {360, 100}, [mm] { mm->MenuFunc("Rate"); }, "button",
+  ui.button(p, "Gerage", "Garage", kCenter, {-380, -100}, {500, 120}, runs(mm->world(), {UiVerb::Menu, "Gerage"}));
+  ui.button(p, "Setting", "Settings", kCenter, {-380, -250}, {500, 120}, runs(mm->world(), {UiVerb::Menu, "Setting"}, [mm] { mm->settingOn(); }));
+  ui.button(p, "Rate", "Rate", kBottom, {-420, 50}, {360, 100}, runs(mm->world(), {UiVerb::Menu, "Rate"}), "button",
             kButton.sized(42));
-  ui.button(p, "More", "More games", kBottom, {0, 50}, {360, 100}, [mm] { mm->MenuFunc("More"); }, "button",
+  ui.button(p, "More", "More games", kBottom, {0, 50}, {360, 100}, runs(mm->world(), {UiVerb::Menu, "More"}), "button",
             kButton.sized(42));
-  ui.button(p, "Privacy", "Privacy", kBottom, {420, 50}, {360, 100}, [mm] { mm->MenuFunc("Privacy"); }, "button",
+  ui.button(p, "Privacy", "Privacy", kBottom, {420, 50}, {360, 100}, runs(mm->world(), {UiVerb::Menu, "Privacy"}), "button",
             kButton.sized(42));
-  ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->MenuFunc("Quit"); }, "button",
+  ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, runs(mm->world(), {UiVerb::Menu, "Quit"}), "button",
             kButton.sized(42));
 
   // Three tip cards, one shown at a time.
@@ -153,10 +150,7 @@ void buildSettings(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   m.soundBtn2 = &ui.button(w, "Music", "", kCenter, {-160, -95}, {150, 150}, [mm] { mm->musicONOFF(); }, "MusicOn")
                      .object();
   UiBuilder::label(w, "MusicLabel", "Music", kCenter, {110, -95}, {300, 100}, kBody.sized(52).aligned(TextAlign::Left));
-  ui.button(w, "Close", "Close", kBottom, {0, 40}, {320, 100}, [mm] {
-    mm->BackFunc();
-    mm->settingOff();
-  });
+  ui.button(w, "Close", "Close", kBottom, {0, 40}, {320, 100}, runs(mm->world(), {UiVerb::Back}, [mm] { mm->settingOff(); }));
 }
 
 void buildQuit(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
@@ -165,8 +159,8 @@ void buildQuit(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   SceneObject& w = UiBuilder::window(*m.quitPanel, "Window", {0, 0}, {900, 460});
   UiBuilder::label(w, "Question", "Leave the stables and quit Gallop?", kTop, {0, -60}, {800, 160},
                    kBody.sized(56));
-  ui.button(w, "Yes", "Yes", kBottom, {-200, 50}, {300, 110}, [mm] { mm->MenuFunc("Yes"); });
-  ui.button(w, "No", "No", kBottom, {200, 50}, {300, 110}, [mm] { mm->BackFunc(); });
+  ui.button(w, "Yes", "Yes", kBottom, {-200, 50}, {300, 110}, runs(mm->world(), {UiVerb::Menu, "Yes"}));
+  ui.button(w, "No", "No", kBottom, {200, 50}, {300, 110}, runs(mm->world(), {UiVerb::Back}));
 }
 
 // The garage: the horse stands in the 3D paddock behind a see-through panel; its card names
@@ -176,11 +170,11 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
   m.geragePanel = &UiBuilder::panel(canvas, "geragePanel", "garage_overlay", kNone, false);
   SceneObject& p = *m.geragePanel;
   UiBuilder::label(p, "Title", "Choose your horse", kTop, {0, -110}, {700, 100}, kHeading);
-  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); }, "button",
+  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, runs(mm->world(), {UiVerb::Back}), "button",
             kButton.sized(42));
-  ui.iconButton(p, "Prev", "icon_left", kMiddleLeft, {60, 60}, {160, 160}, [mm] { mm->MenuFunc("Prev"); },
+  ui.iconButton(p, "Prev", "icon_left", kMiddleLeft, {60, 60}, {160, 160}, runs(mm->world(), {UiVerb::Menu, "Prev"}),
                 "arrow_left");
-  ui.iconButton(p, "Next", "icon_right", kMiddleRight, {-60, 60}, {160, 160}, [mm] { mm->MenuFunc("Next"); },
+  ui.iconButton(p, "Next", "icon_right", kMiddleRight, {-60, 60}, {160, 160}, runs(mm->world(), {UiVerb::Menu, "Next"}),
                 "arrow_right");
 
   for (std::size_t i = 0; i < horses.size(); ++i) {
@@ -200,11 +194,11 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
     m.horseMat.push_back(horses[i].skin);
   }
 
-  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("Buy"); }, "video_button")
+  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 50}, {400, 120}, runs(mm->world(), {UiVerb::Menu, "Buy"}), "video_button")
                   .object();
   m.buyBtn->setActive(false);  // the first horse shows first, and it is always owned
   m.selectBtn =
-      &ui.button(p, "SelectHorse", "Select", kBottom, {0, 50}, {400, 120}, [mm] { mm->MenuFunc("SelectHorse"); })
+      &ui.button(p, "SelectHorse", "Select", kBottom, {0, 50}, {400, 120}, runs(mm->world(), {UiVerb::Menu, "SelectHorse"}))
            .object();
 
   // Drawn last in the garage so it shows over the card; it takes no taps.
@@ -223,7 +217,7 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   m.levelPanel = &UiBuilder::panel(canvas, "levelPanel", "level_background", kDim, false);
   SceneObject& p = *m.levelPanel;
   UiBuilder::label(p, "Title", "Select a level", kTop, {0, -108}, {700, 86}, kHeading.sized(64));
-  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, [mm] { mm->BackFunc(); }, "button",
+  ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, runs(mm->world(), {UiVerb::Back}), "button",
             kButton.sized(42));
 
   SceneObject& view = UiBuilder::widget(p, "LevelScroll", kCenter, {0, -50}, {1420, 780});
@@ -237,7 +231,7 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
     const int row = (level - 1) / 5;
     Button& b = ui.button(*m.levels, "Level" + std::to_string(level), "", kCenter,
                           {-520.0F + 260.0F * static_cast<float>(col), 270.0F - 180.0F * static_cast<float>(row)},
-                          {210, 150}, [mm, level] { mm->Level_No(level); }, "level_button");
+                          {210, 150}, runs(mm->world(), {UiVerb::Level, "", level}), "level_button");
     b.interactable = false;  // LevelsUnlock opens the levels up to the player's progress
     SceneObject& o = b.object();
     UiBuilder::label(o, "Number", std::to_string(level), kCenter, {0, 4}, {200, 140}, kHeading.sized(76).with(kInk));
@@ -273,8 +267,8 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
                                    kValue.sized(56).aligned(TextAlign::Left));
     y -= 100.0F;
   }
-  start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, [mm] { mm->levelstart(); }, "video_button");
-  ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, [mm] { mm->BackFunc(); });
+  start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, runs(mm->world(), {UiVerb::StartLevel}), "video_button");
+  ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, runs(mm->world(), {UiVerb::Back}));
   return details;
 }
 

@@ -314,7 +314,7 @@ void buildRaceScene(World& w, const GameContent& content) {
 
   // Top right: settings and pause.
   ui.iconButton(hud, "SettingsButton", "icon_settings", kTopRight, {-180, -30}, {130, 130}, [&gc] { gc.settingsOn(); });
-  ui.iconButton(hud, "PauseButton", "icon_pause", kTopRight, {-30, -30}, {130, 130}, [&gc] { gc.Button_String("Pause"); });
+  ui.iconButton(hud, "PauseButton", "icon_pause", kTopRight, {-30, -30}, {130, 130}, runs(w, {UiVerb::Race, "Pause"}));
 
   // Bottom: steering on the left, sprint and jump on the right.
   SceneObject& steering = UiBuilder::group(hud, "SteeringButtons");
@@ -348,10 +348,10 @@ void buildRaceScene(World& w, const GameContent& content) {
   {
     SceneObject& box = UiBuilder::window(pause, "Window", {0, 0}, {760, 640});
     UiBuilder::label(box, "Title", "Paused", kTop, {0, -40}, {700, 100}, kHeading);
-    ui.button(box, "Resume", "Resume", kTop, {0, -180}, {440, 120}, [&gc] { gc.Button_String("Resume"); },
+    ui.button(box, "Resume", "Resume", kTop, {0, -180}, {440, 120}, runs(w, {UiVerb::Race, "Resume"}),
               "video_button");
-    ui.button(box, "Restart", "Restart", kTop, {0, -320}, {440, 120}, [&gc] { gc.Button_String("Restart"); });
-    ui.button(box, "Home", "Home", kTop, {0, -460}, {440, 120}, [&gc] { gc.Button_String("Home"); });
+    ui.button(box, "Restart", "Restart", kTop, {0, -320}, {440, 120}, runs(w, {UiVerb::Race, "Restart"}));
+    ui.button(box, "Home", "Home", kTop, {0, -460}, {440, 120}, runs(w, {UiVerb::Race, "Home"}));
   }
 
   // ---- settings: how to steer ----
@@ -395,9 +395,9 @@ void buildRaceScene(World& w, const GameContent& content) {
     UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {60, 60});
     UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {76, 0},
                      {340, 60}, kValue.sized(50).aligned(TextAlign::Left));
-    ui.button(box, "Home", "Home", kBottom, {-340, 30}, {280, 100}, [&gc] { gc.Button_String("Home"); });
-    ui.button(box, "Restart", "Restart", kBottom, {0, 30}, {280, 100}, [&gc] { gc.Button_String("Restart"); });
-    ui.button(box, "Next", "Next", kBottom, {340, 30}, {280, 100}, [&gc] { gc.Button_String("Next"); },
+    ui.button(box, "Home", "Home", kBottom, {-340, 30}, {280, 100}, runs(w, {UiVerb::Race, "Home"}));
+    ui.button(box, "Restart", "Restart", kBottom, {0, 30}, {280, 100}, runs(w, {UiVerb::Race, "Restart"}));
+    ui.button(box, "Next", "Next", kBottom, {340, 30}, {280, 100}, runs(w, {UiVerb::Race, "Next"}),
               "video_button");
   }
 
@@ -413,10 +413,10 @@ void buildRaceScene(World& w, const GameContent& content) {
     }
     UiBuilder::label(box, "Text", "A rating on the store helps other riders find the game.", kTop, {0, -260},
                      {800, 120}, kBody);
-    ui.button(box, "RateUs", "Rate Us", kBottom, {-200, 50}, {320, 110}, [&gc] { gc.Button_String("RateUs"); },
+    ui.button(box, "RateUs", "Rate Us", kBottom, {-200, 50}, {320, 110}, runs(w, {UiVerb::Race, "RateUs"}),
               "video_button");
     ui.button(box, "RateUsClose", "Not Now", kBottom, {200, 50}, {320, 110},
-              [&gc] { gc.Button_String("RateUsClose"); });
+              runs(w, {UiVerb::Race, "RateUsClose"}));
   }
 
   // ---- results of a failed race ----
@@ -432,8 +432,8 @@ void buildRaceScene(World& w, const GameContent& content) {
                      kBody.aligned(TextAlign::Left));
     gc.hurdlesTextFailpanel = &UiBuilder::label(box, "HurdlesCount", "00/" + std::to_string(MenuManager::barriers),
                                                 kBottom, {250, 142}, {200, 60}, value);
-    ui.button(box, "Home", "Home", kBottom, {-180, 30}, {300, 100}, [&gc] { gc.Button_String("Home"); });
-    ui.button(box, "Restart", "Restart", kBottom, {180, 30}, {300, 100}, [&gc] { gc.Button_String("Restart"); },
+    ui.button(box, "Home", "Home", kBottom, {-180, 30}, {300, 100}, runs(w, {UiVerb::Race, "Home"}));
+    ui.button(box, "Restart", "Restart", kBottom, {180, 30}, {300, 100}, runs(w, {UiVerb::Race, "Restart"}),
               "video_button");
   }
 

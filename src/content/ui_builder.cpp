@@ -9,6 +9,13 @@ namespace gallop {
 
 using namespace ui_style;
 
+std::function<void()> runs(World& world, UiCommand command, std::function<void()> also) {
+  return [&world, command = std::move(command), also = std::move(also)] {
+    runUiCommand(world, command);
+    if (also) also();
+  };
+}
+
 SceneObject& UiBuilder::widget(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
   SceneObject& o = parent.createChild(std::move(name));
   o.add<RectLayout>().place(anchor, position, size);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "content/ui_commands.h"
 #include "content/ui_style.h"
 #include "platform/color.h"
 #include "platform/math.h"
@@ -19,6 +20,7 @@ class HoldControl;
 class Image;
 class SceneObject;
 class Text;
+class World;
 
 // How a label reads: its line height on the canvas, colour, alignment and weight.
 struct TextStyle {
@@ -52,6 +54,10 @@ inline const TextStyle kSmall{34.0F, ui_style::kInk, TextAlign::Center, false};
 inline const TextStyle kButton{50.0F, ui_style::kInk, TextAlign::Center, true};
 inline const TextStyle kValue{48.0F, ui_style::kGold, TextAlign::Center, true};
 }  // namespace text_style
+
+// A button's action: the script's command `command`, through the dispatcher the script uses,
+// then `also` (what the script reaches with `call`, e.g. the settings' banner switch).
+std::function<void()> runs(World& world, UiCommand command, std::function<void()> also = {});
 
 class UiBuilder {
  public:

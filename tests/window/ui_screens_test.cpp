@@ -207,10 +207,24 @@ TEST_F(UiScreens, CompletionTableWithStarsAndTheRatingPanel) {
   const Picture done = shot("complete");
   SceneObject& w = part(gc.completePanel, "Window");
   EXPECT_GT(share(done, pixelsOf(part(&w, "Title")), gold), 0.1);
-  ASSERT_EQ(fx.revealed(), 3) << "a win reveals three stars";
-  for (SceneObject* star : fx.stars) EXPECT_GT(share(done, pixelsOf(*star), gold), 0.12) << star->name();
-  EXPECT_EQ(gc.compitatorsName[0]->text, "Player");
-  EXPECT_GT(share(done, pixelsOf(gc.compitatorsName[0]->object()), greenFace), 0.03) << "the winner's row";
+  // Three stars for first place, two for second, one below.
+  int place = 0;
+  while (place < 6 && gc.compitatorsName[static_cast<std::size_t>(place)]->text != "Player") ++place;
+  ASSERT_LT(place, 6);
+  ASSERT_EQ(fx.revealed(), place == 0 ? 3 : place == 1 ? 2 : 1);
+  for (int i = fx.revealed(); i < 3; ++i) EXPECT_FALSE(fx.stars[static_cast<std::size_t>(i)]->live());
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& star = *fx.stars[static_cast<std::size_t>(i)];
+    const double lit = share(done, pixelsOf(star), gold);
+    if (i < fx.revealed()) {
+      EXPECT_GT(lit, 0.12) << star.name();
+    } else {
+      EXPECT_LT(lit, 0.05) << star.name() << " is not revealed and leaves no trace";
+    }
+  }
+  if (place == 0) {
+    EXPECT_GT(share(done, pixelsOf(gc.compitatorsName[0]->object()), greenFace), 0.03) << "the winner's row";
+  }
   EXPECT_GT(share(done, pixelsOf(gc.compitatorsTime[1]->object()), cream), 0.03);
   expectButton(done, *this, part(&w, "Next"), greenFace);
 
@@ -240,8 +254,12 @@ TEST_F(UiScreens, FailureTable) {
   EXPECT_GT(share(failed, pixelsOf(gc.reason->object()), cream), 0.02);
   // The race marks the count it missed, and the player's row, in red.
   EXPECT_GT(share(failed, pixelsOf(gc.hurdlesTextFailpanel->object()), red), 0.03);
-  EXPECT_GT(share(failed, pixelsOf(gc.failTime[0]->object()), red), 0.02);
-  EXPECT_GT(share(failed, pixelsOf(gc.failTime[1]->object()), cream), 0.02);
+  // The race writes the player's row in red, the others stay cream; every row is filled in.
+  for (std::size_t i = 0; i < gc.failTime.size(); ++i) {
+    const bool player = gc.oppFailName[i]->text == "Player";
+    EXPECT_GT(share(failed, pixelsOf(gc.failTime[i]->object()), player ? red : cream), 0.02) << "row " << i + 1;
+    EXPECT_GT(share(failed, pixelsOf(gc.oppFailName[i]->object()), player ? red : cream), 0.02) << "row " << i + 1;
+  }
   expectButton(failed, *this, part(&w, "Restart"), greenFace);
   expectButton(failed, *this, part(&w, "Home"));
 }

@@ -1,0 +1,29 @@
+#include "content/ui_commands.h"
+
+#include <string_view>
+
+#include "menu/menu_manager.h"
+#include "race/race_controller.h"
+
+namespace gallop {
+
+bool runUiCommand(World& /*world*/, const UiCommand& c) {
+  if (c.verb == UiVerb::Race) {
+    GController* g = GController::gc.get();
+    if (!g) return false;
+    g->Button_String(std::string_view(c.name));
+    return true;
+  }
+  MenuManager* m = MenuManager::mManager.get();
+  if (!m) return false;
+  switch (c.verb) {
+    case UiVerb::Menu: m->MenuFunc(c.name); break;
+    case UiVerb::Back: m->BackFunc(); break;
+    case UiVerb::Level: m->Level_No(c.level); break;
+    case UiVerb::StartLevel: m->levelstart(); break;
+    case UiVerb::Race: break;
+  }
+  return true;
+}
+
+}  // namespace gallop
