@@ -7,6 +7,7 @@
 #include <string>
 
 #include "menu/menu_manager.h"
+#include "platform/input.h"
 #include "platform/object.h"
 #include "platform/star_rating.h"
 #include "platform/store.h"
@@ -161,6 +162,45 @@ INSTANTIATE_TEST_SUITE_P(Shapes, UiHudShapes,
                          [](const auto& info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+// Hold controls under several fingers at once, and the mouse: each holds its own input while
+// pressed, a thumb rolls from Left onto Right without lifting, and lifting lets go.
+TEST_F(UiScreens, HoldControlsTakeSeveralFingersAndTheMouse) {
+  open(960, 540);
+  ASSERT_TRUE(toRace(2));
+  GController& gc = race();
+  Input& in = world().input();
+  const auto centre = [](SceneObject& o) { return o.get<RectLayout>()->screenRect().center(); };
+  SceneObject& left = part(gc.Buttons, "Left");
+  SceneObject& right = part(gc.Buttons, "Right");
+  SceneObject& sprint = part(gc.hud, "SprintButton");
+
+  const Picture idle = runner_->capture();
+  fingerDown(1, centre(left));
+  fingerDown(2, centre(sprint));
+  frames(2);
+  EXPECT_EQ(in.axis("Horizontal1"), -1.0F);
+  EXPECT_TRUE(in.held("LeftShift"));
+  const Picture held = shot("hud_held");
+  EXPECT_GT(changed(idle, held, pixelsOf(left)), 0.2) << "a held control lights up";
+  EXPECT_LT(changed(idle, held, pixelsOf(right)), 0.05) << "the one not held does not";
+  fingerMove(1, centre(right));
+  frames(2);
+  EXPECT_EQ(in.axis("Horizontal1"), 1.0F) << "the thumb rolled onto Right";
+  EXPECT_TRUE(in.held("LeftShift")) << "the other finger still holds Sprint";
+  mouseDown(centre(*gc.jumpbtn));
+  frames(1);
+  EXPECT_TRUE(in.held("Jump"));
+  mouseUp(centre(*gc.jumpbtn));
+  fingerUp(2, centre(sprint));
+  frames(2);
+  EXPECT_FALSE(in.held("Jump"));
+  EXPECT_FALSE(in.held("LeftShift"));
+  EXPECT_EQ(in.axis("Horizontal1"), 1.0F);
+  fingerUp(1, centre(right));
+  frames(2);
+  EXPECT_EQ(in.axis("Horizontal1"), 0.0F);
+}
 
 // The tutorial's first prompt over the track, closed by a tap; the pause panel dims the race.
 TEST_F(UiScreens, TutorialPromptAndPausePanel) {
