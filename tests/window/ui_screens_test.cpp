@@ -163,6 +163,35 @@ INSTANTIATE_TEST_SUITE_P(Shapes, UiHudShapes,
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
+// Without a mouse: the first key picks the screen's main button, Tab and the arrows move
+// the focus, Enter presses it and Esc goes back, from the main menu to a race.
+TEST_F(UiScreens, EveryScreenWorksFromTheKeyboard) {
+  open(960, 540);
+  ASSERT_TRUE(toMenu());
+  MenuManager& m = menu();
+  key(SDLK_TAB);
+  key(SDLK_RETURN);  // Start, the largest button
+  ASSERT_TRUE(m.geragePanel->live());
+  key(SDLK_ESCAPE);
+  ASSERT_TRUE(m.MainmenuPanel->live()) << "Esc went back";
+  key(SDLK_DOWN);
+  key(SDLK_RETURN);  // the focus is on Start again; down once is the garage button
+  ASSERT_TRUE(m.geragePanel->live());
+  key(SDLK_RIGHT);  // picks Select, the main button of the garage
+  key(SDLK_RETURN);
+  ASSERT_TRUE(m.levelPanel->live());
+  key(SDLK_TAB);
+  shot("level_list_focus");
+  key(SDLK_RETURN);  // the one open level
+  ASSERT_TRUE(m.leveldetails->live());
+  EXPECT_EQ(MenuManager::currentLevel, 1);
+  key(SDLK_TAB);   // Back, first in reading order among the two equal buttons
+  key(SDLK_RIGHT);  // Start
+  key(SDLK_RETURN);
+  EXPECT_TRUE(m.loadingPanel->live()) << "the race is on its way";
+  ASSERT_TRUE(framesUntil([&] { return runner_->driver().sceneReady("race"); }));
+}
+
 // Hold controls under several fingers at once, and the mouse: each holds its own input while
 // pressed, a thumb rolls from Left onto Right without lifting, and lifting lets go.
 TEST_F(UiScreens, HoldControlsTakeSeveralFingersAndTheMouse) {

@@ -243,6 +243,19 @@ void UiWindowTest::tap(const SceneObject& widget) {
   tap(layout->screenRect().center());
 }
 
+void UiWindowTest::key(SDL_Keycode sym) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(runner_->window());
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+  frames(1);
+}
+
 bool UiWindowTest::pressOverlay(AdOverlayLayout::Control control) {
   const AdOverlayLayout l = overlay();
   const AdOverlayLayout::Target* t = l.find(control);

@@ -82,6 +82,8 @@ class UiWindowTest : public ::testing::Test {
   void fingerUp(long long finger, Vec2 canvasPoint);
   void mouseDown(Vec2 canvasPoint);
   void mouseUp(Vec2 canvasPoint);
+  // A key pressed and let go, then a frame.
+  void key(SDL_Keycode sym);
   // Presses a control of the ad overlay (a close button, the consent choice) with the mouse.
   bool pressOverlay(AdOverlayLayout::Control control);
 
