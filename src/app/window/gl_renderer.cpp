@@ -2,19 +2,695 @@
 
 #include <epoxy/gl.h>
 
-namespace gallop {
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <vector>
 
-struct GlRenderer::State {};
+#include "app/window/gl_check.h"
+#include "app/window/gl_meshes.h"
+#include "app/window/gl_shaders.h"
+#include "app/window/gl_textures.h"
+#include "platform/physics/physics.h"
+#include "platform/render.h"
+#include "platform/world.h"
+#include "track/camera_follow.h"
+
+namespace gallop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kShadowSize = 2048;
+constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
+constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
+constexpr int kMsaaSamples = 4;
+// Anything smaller on screen than this many pixels across is not worth its vertices.
+constexpr float kMinScreenPixels = 1.0F;
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+// The six planes of a view-projection's clip volume, facing in.
+struct Frustum {
+  Plane planes[6];
+
+  explicit Frustum(const Mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    const Vec4 rows[4] = {t[0], t[1], t[2], t[3]};
+    const Vec4 p[6] = {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                       rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+    for (int i = 0; i < 6; ++i) {
+      const float len = glm::length(Vec3(p[i]));
+      planes[i] = {Vec3(p[i]) / len, p[i].w / len};
+    }
+  }
+  bool overlaps(const Vec3& lo, const Vec3& hi) const {
+    for (const Plane& pl : planes) {
+      const Vec3 v{pl.n.x >= 0.0F ? hi.x : lo.x, pl.n.y >= 0.0F ? hi.y : lo.y, pl.n.z >= 0.0F ? hi.z : lo.z};
+      if (glm::dot(pl.n, v) + pl.d < 0.0F) return false;
+    }
+    return true;
+  }
+};
+
+// One renderer of this frame with its drawn pose.
+struct Drawn {
+  const Renderer* renderer;
+  const GlMesh* mesh;
+  Mat4 model;
+  Vec3 lo;
+  Vec3 hi;
+};
+
+struct ViewCamera {
+  const Camera* camera;
+  Vec3 position;
+  Quat rotation;
+  std::size_t order;
+};
+
+// A draw's material state, the part of the sort key that changes shading.
+struct Shade {
+  GLuint texture = 0;
+  Color color;
+  Vec2 offset{0.0F};
+  bool operator==(const Shade& o) const {
+    return texture == o.texture && color == o.color && offset == o.offset;
+  }
+};
+
+struct Item {
+  const GlMesh* mesh;
+  const SubMesh* range;
+  Shade shade;
+  std::uint32_t drawn;  // index into the frame's drawn list
+  float distance;       // to the camera, for translucent ordering
+};
+
+bool sameBatch(const Item& a, const Item& b) {
+  return a.mesh == b.mesh && a.range == b.range && a.shade == b.shade;
+}
+
+bool batchOrder(const Item& a, const Item& b) {
+  if (a.shade.texture != b.shade.texture) return a.shade.texture < b.shade.texture;
+  if (a.mesh != b.mesh) return a.mesh < b.mesh;
+  if (a.range != b.range) return a.range < b.range;
+  if (a.shade.color.r != b.shade.color.r) return a.shade.color.r < b.shade.color.r;
+  if (a.shade.color.g != b.shade.color.g) return a.shade.color.g < b.shade.color.g;
+  if (a.shade.color.b != b.shade.color.b) return a.shade.color.b < b.shade.color.b;
+  if (a.shade.color.a != b.shade.color.a) return a.shade.color.a < b.shade.color.a;
+  if (a.shade.offset.x != b.shade.offset.x) return a.shade.offset.x < b.shade.offset.x;
+  if (a.shade.offset.y != b.shade.offset.y) return a.shade.offset.y < b.shade.offset.y;
+  return a.drawn < b.drawn;
+}
+
+}  // namespace
+
+struct GlRenderer::State {
+  GlProgram scene;
+  GlProgram depth;
+  GlProgram sky;
+  GlTextures textures;
+  GlMeshes meshes;
+  GLuint instanceBuffer = 0;
+  std::size_t instanceCapacity = 0;
+  GLuint emptyVao = 0;
+
+  // High quality: multisampled target, resolved into the window.
+  GLuint msaaFbo = 0;
+  GLuint msaaColor = 0;
+  GLuint msaaDepth = 0;
+  int msaaWidth = 0;
+  int msaaHeight = 0;
+  int samples = 0;
+
+  GLuint shadowFbo = 0;
+  GLuint shadowMap = 0;
+
+  // Uniform locations.
+  struct {
+    GLint viewProj, camera, uvOffset, lightViewProj, normalBias, base, color, sunDir, sunColor, ambientSky,
+        ambientGround, fogColor, fog, shadow, shadowTexel;
+  } u{};
+  GLint depthLightViewProj = -1;
+  struct {
+    GLint inverseViewProj, top, horizon, ground, sunDir, sunColor, sunCos;
+  } su{};
+
+  long long frame = 0;
+  Log* log = nullptr;
+  float interpolation = 1.0F;
+
+  // This frame's scene.
+  std::vector<Drawn> drawn;
+  std::vector<ViewCamera> cameras;
+  const Environment* environment = nullptr;
+  const Light* sun = nullptr;
+  Vec3 sunTravel{0.0F, -1.0F, 0.0F};
+  std::vector<Item> opaque;
+  std::vector<Item> translucent;
+  std::vector<Mat4> instances;
+
+  RenderStats* stats = nullptr;
+  bool shadows = false;
+
+  void walk(const SceneObject& o, const Mat4& parent);
+  void uploadInstances();
+  void drawBatches(std::vector<Item>& items, bool sortByState, bool depthOnly);
+  bool ensureMsaa(int width, int height);
+  void shadowPass(const ViewCamera& cam, float aspect, Mat4& lightViewProj, float& texelWorld);
+  void drawCamera(const ViewCamera& cam, int width, int height, GLuint target);
+  void collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow);
+};
 
 GlRenderer::GlRenderer(Quality quality) : quality_(quality), state_(std::make_unique<State>()) {}
-GlRenderer::~GlRenderer() = default;
 
-bool GlRenderer::init(std::string& /*error*/) { return true; }
+GlRenderer::~GlRenderer() {
+  State& s = *state_;
+  if (s.instanceBuffer != 0) glDeleteBuffers(1, &s.instanceBuffer);
+  if (s.emptyVao != 0) glDeleteVertexArrays(1, &s.emptyVao);
+  if (s.msaaFbo != 0) glDeleteFramebuffers(1, &s.msaaFbo);
+  if (s.msaaColor != 0) glDeleteRenderbuffers(1, &s.msaaColor);
+  if (s.msaaDepth != 0) glDeleteRenderbuffers(1, &s.msaaDepth);
+  if (s.shadowFbo != 0) glDeleteFramebuffers(1, &s.shadowFbo);
+  if (s.shadowMap != 0) glDeleteTextures(1, &s.shadowMap);
+}
 
-void GlRenderer::render(World& /*world*/, int width, int height, float /*interpolation*/) {
+bool GlRenderer::init(std::string& error) {
+  State& s = *state_;
+  s.shadows = quality_ == Quality::High;
+  if (!s.scene.build("scene", sceneVertexShader(s.shadows), sceneFragmentShader(s.shadows), error)) return false;
+  if (!s.depth.build("shadow", depthVertexShader(), depthFragmentShader(), error)) return false;
+  if (!s.sky.build("sky", skyVertexShader(), skyFragmentShader(), error)) return false;
+
+  const GLuint p = s.scene.id();
+  s.u = {glGetUniformLocation(p, "uViewProj"),     glGetUniformLocation(p, "uCamera"),
+         glGetUniformLocation(p, "uUvOffset"),     glGetUniformLocation(p, "uLightViewProj"),
+         glGetUniformLocation(p, "uNormalBias"),   glGetUniformLocation(p, "uBase"),
+         glGetUniformLocation(p, "uColor"),        glGetUniformLocation(p, "uSunDir"),
+         glGetUniformLocation(p, "uSunColor"),     glGetUniformLocation(p, "uAmbientSky"),
+         glGetUniformLocation(p, "uAmbientGround"), glGetUniformLocation(p, "uFogColor"),
+         glGetUniformLocation(p, "uFog"),          glGetUniformLocation(p, "uShadow"),
+         glGetUniformLocation(p, "uShadowTexel")};
+  glUseProgram(p);
+  glUniform1i(s.u.base, kUnitBase);
+  if (s.u.shadow >= 0) glUniform1i(s.u.shadow, kUnitShadow);
+  s.depthLightViewProj = s.depth.uniform("uLightViewProj");
+  const GLuint k = s.sky.id();
+  s.su = {glGetUniformLocation(k, "uInverseViewProj"), glGetUniformLocation(k, "uTop"),
+          glGetUniformLocation(k, "uHorizon"),         glGetUniformLocation(k, "uGround"),
+          glGetUniformLocation(k, "uSunDir"),          glGetUniformLocation(k, "uSunColor"),
+          glGetUniformLocation(k, "uSunCos")};
+  glUseProgram(0);
+
+  glGenBuffers(1, &s.instanceBuffer);
+  glGenVertexArrays(1, &s.emptyVao);
+
+  float anisotropy = 1.0F;
+  if (quality_ == Quality::High && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    anisotropy = std::min(anisotropy, 4.0F);
+  }
+  s.textures.init(anisotropy);
+
+  if (s.shadows) {
+    glGenTextures(1, &s.shadowMap);
+    glBindTexture(GL_TEXTURE_2D, s.shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &s.shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowMap, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      error = "the shadow map cannot be drawn into";
+      return false;
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    s.samples = std::min(kMsaaSamples, static_cast<int>(maxSamples));
+  }
+  checkGl();
+  return true;
+}
+
+// Depth first over live objects, carrying world matrices down. Bodies and follow cameras
+// are drawn between their last two physics poses, and their children with them.
+void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
+  if (!o.activeSelf()) return;
+  Mat4 world = parent * o.transform().localMatrix();
+  const Renderer* renderer = nullptr;
+  for (const auto& c : o.components()) {
+    Component* comp = c.get();
+    if (auto* r = dynamic_cast<const Renderer*>(comp)) {
+      if (!renderer) renderer = r;
+      continue;
+    }
+    if (auto* b = dynamic_cast<const RigidBody*>(comp)) {
+      if (b->enabled() && b->atStepPose() && interpolation < 1.0F) {
+        const Vec3 cur{world[3]};
+        const Quat curRot = o.transform().rotation();
+        const Vec3 at = lerp(b->previousPosition(), cur, interpolation);
+        const Quat turn = slerp(b->previousRotation(), curRot, interpolation) * glm::inverse(curRot);
+        world = glm::translate(Mat4{1.0F}, at) * glm::mat4_cast(turn) * glm::translate(Mat4{1.0F}, -cur) * world;
+      }
+      continue;
+    }
+    if (auto* f = dynamic_cast<const CameraSmoothFollow*>(comp)) {
+      if (f->enabled() && f->atStepPose() && interpolation < 1.0F) {
+        const Vec3 cur{world[3]};
+        const Quat curRot = o.transform().rotation();
+        const Vec3 at = lerp(f->previousPosition(), cur, interpolation);
+        const Quat turn = slerp(f->previousRotation(), curRot, interpolation) * glm::inverse(curRot);
+        world = glm::translate(Mat4{1.0F}, at) * glm::mat4_cast(turn) * glm::translate(Mat4{1.0F}, -cur) * world;
+      }
+      continue;
+    }
+    if (auto* cam = dynamic_cast<const Camera*>(comp)) {
+      if (cam->enabled()) cameras.push_back({cam, Vec3{0.0F}, identityRotation(), cameras.size()});
+      continue;
+    }
+    if (auto* light = dynamic_cast<const Light*>(comp)) {
+      if (!sun && light->enabled() && light->kind == LightKind::Directional) sun = light;
+      continue;
+    }
+    if (auto* env = dynamic_cast<const Environment*>(comp)) {
+      if (!environment && env->enabled()) environment = env;
+    }
+  }
+  // Camera and light poses come from the (interpolated) world matrix.
+  for (ViewCamera& vc : cameras) {
+    if (&vc.camera->object() == &o) {
+      vc.position = Vec3{world[3]};
+      const glm::mat3 basis{glm::normalize(Vec3{world[0]}), glm::normalize(Vec3{world[1]}),
+                            glm::normalize(Vec3{world[2]})};
+      vc.rotation = glm::quat_cast(basis);
+    }
+  }
+  if (sun && &sun->object() == &o) {
+    const Vec3 f = glm::normalize(Vec3{world[2]});
+    sunTravel = f;
+  }
+  if (renderer) {
+    for (const auto& c : o.components()) {
+      auto* r = dynamic_cast<const Renderer*>(c.get());
+      if (!r || !r->enabled() || !r->visible || !r->mesh) continue;
+      const GlMesh* mesh = meshes.get(r->mesh, instanceBuffer, frame);
+      if (!mesh) continue;
+      // World box of the mesh's box: centre moved, extents through the absolute matrix.
+      const Vec3 c0 = Vec3{world * Vec4{mesh->bounds.center(), 1.0F}};
+      const Vec3 e = mesh->bounds.extents();
+      const Vec3 we{std::abs(world[0][0]) * e.x + std::abs(world[1][0]) * e.y + std::abs(world[2][0]) * e.z,
+                    std::abs(world[0][1]) * e.x + std::abs(world[1][1]) * e.y + std::abs(world[2][1]) * e.z,
+                    std::abs(world[0][2]) * e.x + std::abs(world[1][2]) * e.y + std::abs(world[2][2]) * e.z};
+      drawn.push_back({r, mesh, world, c0 - we, c0 + we});
+    }
+  }
+  for (const auto& child : o.children()) walk(*child, world);
+}
+
+void GlRenderer::State::uploadInstances() {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  const std::size_t bytes = instances.size() * sizeof(Mat4);
+  // A fresh store each pass: the driver need not wait for the previous draws to finish.
+  if (instances.size() > instanceCapacity) instanceCapacity = std::max<std::size_t>(instances.size(), instanceCapacity * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  checkGl();
+}
+
+// Visible draws of this frame's renderers into `opaque` and `translucent` (or, for the
+// shadow pass, casters into `opaque`).
+void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow) {
+  opaque.clear();
+  translucent.clear();
+  const bool fogCull = !forShadow && environment && environment->fog && environment->fogEnd > environment->fogStart;
+  const float fogEnd = environment ? environment->fogEnd : 0.0F;
+  const Material fallback{"default", Color{0.8F, 0.8F, 0.8F, 1.0F}};
+  for (std::uint32_t i = 0; i < drawn.size(); ++i) {
+    const Drawn& d = drawn[i];
+    if (!frustum.overlaps(d.lo, d.hi)) {
+      if (!forShadow) ++stats->culled;
+      continue;
+    }
+    const Vec3 centre = (d.lo + d.hi) * 0.5F;
+    const float radius = glm::length(d.hi - d.lo) * 0.5F;
+    const float distance = glm::length(centre - eye);
+    if (!forShadow) {
+      // Fully in the fog: it would be drawn the colour of the horizon behind it.
+      if (fogCull && distance - radius > fogEnd) {
+        ++stats->culled;
+        continue;
+      }
+      if (distance > radius && radius / distance * pixelsPerRadian < kMinScreenPixels) {
+        ++stats->culled;
+        continue;
+      }
+    }
+    const auto& materials = d.renderer->materials;
+    for (const SubMesh& range : d.mesh->ranges) {
+      const Material* m = &fallback;
+      if (!materials.empty()) {
+        const std::size_t slot = std::min<std::size_t>(static_cast<std::size_t>(range.materialSlot), materials.size() - 1);
+        if (materials[slot]) m = materials[slot].get();
+      }
+      const GlTexture& tex = textures.get(m->mainTexture, *log);
+      const bool see = m->color.a < 0.999F || tex.translucent;
+      if (forShadow) {
+        if (see) continue;
+        opaque.push_back({d.mesh, &range, Shade{}, i, 0.0F});
+        continue;
+      }
+      Item item{d.mesh, &range, Shade{tex.id, m->color, m->mainTextureOffset()}, i, distance};
+      (see ? translucent : opaque).push_back(item);
+    }
+  }
+}
+
+// Draws `items` in batches of one mesh range and one material, with every instance's matrix
+// in one buffer.
+void GlRenderer::State::drawBatches(std::vector<Item>& items, bool sortByState, bool depthOnly) {
+  if (items.empty()) return;
+  if (sortByState) {
+    std::sort(items.begin(), items.end(), batchOrder);
+  } else {
+    // Far to near, so what lies behind shows through.
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+  }
+  instances.clear();
+  for (const Item& it : items) instances.push_back(drawn[it.drawn].model);
+  uploadInstances();
+
+  GLuint boundVao = 0;
+  GLuint boundTexture = 0;
+  Shade lastShade{};
+  bool haveShade = false;
+  std::size_t start = 0;
+  while (start < items.size()) {
+    std::size_t end = start + 1;
+    if (sortByState) {
+      while (end < items.size() && sameBatch(items[start], items[end])) ++end;
+    }
+    const Item& it = items[start];
+    if (it.mesh->vao != boundVao) {
+      boundVao = it.mesh->vao;
+      glBindVertexArray(boundVao);
+    }
+    pointInstances(instanceBuffer, start);
+    if (!depthOnly) {
+      if (it.shade.texture != boundTexture) {
+        boundTexture = it.shade.texture;
+        glBindTexture(GL_TEXTURE_2D, boundTexture);
+      }
+      if (!haveShade || !(it.shade.color == lastShade.color)) {
+        glUniform4f(u.color, it.shade.color.r, it.shade.color.g, it.shade.color.b, it.shade.color.a);
+      }
+      if (!haveShade || it.shade.offset != lastShade.offset) glUniform2f(u.uvOffset, it.shade.offset.x, it.shade.offset.y);
+      lastShade = it.shade;
+      haveShade = true;
+    }
+    const auto count = static_cast<GLsizei>(end - start);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(it.range->indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(it.range->firstIndex) * 4U),  // NOLINT
+                            count);
+    ++stats->drawCalls;
+    const long long tris = static_cast<long long>(it.range->indexCount / 3) * count;
+    stats->triangles += tris;
+    if (depthOnly) {
+      ++stats->shadowDrawCalls;
+      stats->shadowTriangles += tris;
+    }
+    start = end;
+  }
+  glBindVertexArray(0);
+  checkGl();
+}
+
+bool GlRenderer::State::ensureMsaa(int width, int height) {
+  if (samples <= 1) return false;
+  if (msaaFbo != 0 && msaaWidth == width && msaaHeight == height) return true;
+  if (msaaFbo == 0) {
+    glGenFramebuffers(1, &msaaFbo);
+    glGenRenderbuffers(1, &msaaColor);
+    glGenRenderbuffers(1, &msaaDepth);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  checkGl();
+  if (!complete) {
+    // Drawn without multisampling from now on rather than not at all.
+    if (log) log->error("multisampled drawing is not available: drawn without it");
+    samples = 0;
+    return false;
+  }
+  msaaWidth = width;
+  msaaHeight = height;
+  return true;
+}
+
+// Renders the sun's depth over the near part of the camera's view. The covered sphere has a
+// fixed size and its centre moves in whole shadow texels, so shadow edges stay put while the
+// camera moves and turns.
+void GlRenderer::State::shadowPass(const ViewCamera& cam, float aspect, Mat4& lightViewProj, float& texelWorld) {
+  const Camera& c = *cam.camera;
+  const float nearZ = c.nearClip;
+  const float farZ = std::min(kShadowDistance, c.farClip);
+  const float tanV = std::tan(glm::radians(c.fieldOfView) * 0.5F);
+  const float tanH = tanV * aspect;
+  const float midZ = (nearZ + farZ) * 0.5F;
+  const Vec3 corner{farZ * tanH, farZ * tanV, farZ - midZ};
+  const float radius = std::ceil(glm::length(corner));
+  const Vec3 centre = cam.position + (cam.rotation * kForward) * midZ;
+
+  const Vec3 up = std::abs(sunTravel.y) > 0.99F ? kForward : kUp;
+  const Mat4 lightView = glm::lookAt(Vec3{0.0F}, sunTravel, up);
+  Vec3 lc = Vec3{lightView * Vec4{centre, 1.0F}};
+  texelWorld = 2.0F * radius / static_cast<float>(kShadowSize);
+  lc.x = std::floor(lc.x / texelWorld) * texelWorld;
+  lc.y = std::floor(lc.y / texelWorld) * texelWorld;
+  const Mat4 proj =
+      glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - kShadowReach, -lc.z + radius);
+  lightViewProj = proj * lightView;
+
+  collect(Frustum(lightViewProj), cam.position, 0.0F, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5F, 3.0F);
+  glUseProgram(depth.id());
+  glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  drawBatches(opaque, true, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  checkGl();
+}
+
+void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height, GLuint target) {
+  const Camera& c = *cam.camera;
+  const ViewportRect& r = c.viewport;
+  const int x0 = static_cast<int>(std::lround(std::clamp(r.x, 0.0F, 1.0F) * static_cast<float>(width)));
+  const int y0 = static_cast<int>(std::lround(std::clamp(r.y, 0.0F, 1.0F) * static_cast<float>(height)));
+  const int x1 = static_cast<int>(std::lround(std::clamp(r.x + r.width, 0.0F, 1.0F) * static_cast<float>(width)));
+  const int y1 = static_cast<int>(std::lround(std::clamp(r.y + r.height, 0.0F, 1.0F) * static_cast<float>(height)));
+  const int vw = x1 - x0;
+  const int vh = y1 - y0;
+  if (vw <= 0 || vh <= 0) return;
+  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+
+  static const Environment defaults;
+  const Environment& env = environment ? *environment : defaults;
+  const bool sunShines = sun != nullptr;
+  const Vec3 skySunTravel = (env.sunFromLight && sunShines) ? sunTravel : glm::normalize(env.sunDirection);
+  const Color skySunColor = (env.sunFromLight && sunShines) ? sun->color : env.sunColor;
+
+  Mat4 lightViewProj{1.0F};
+  float texelWorld = 0.0F;
+  const bool castShadows = shadows && sunShines && sun->castsShadows && c.clearFlags != CameraClearFlags::Nothing;
+  if (castShadows) shadowPass(cam, aspect, lightViewProj, texelWorld);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(x0, y0, vw, vh);
+  glScissor(x0, y0, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  switch (c.clearFlags) {
+    case CameraClearFlags::Skybox:
+      glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0F);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::SolidColor:
+      glClearColor(c.clearColor.r, c.clearColor.g, c.clearColor.b, 1.0F);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClearFlags::Nothing: break;
+  }
+
+  const Mat4 view = glm::inverse(glm::translate(Mat4{1.0F}, cam.position) * glm::mat4_cast(cam.rotation));
+  const Mat4 viewProj = c.projection(aspect) * view;
+  const float pixelsPerRadian = static_cast<float>(vh) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
+  collect(Frustum(viewProj), cam.position, pixelsPerRadian, false);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Meshes wind counter-clockwise seen from outside in our left-handed world, which the
+  // projection's mirror turns clockwise on screen.
+  glFrontFace(GL_CW);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(scene.id());
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(u.camera, cam.position.x, cam.position.y, cam.position.z);
+  const Vec3 toSun = -sunTravel;
+  glUniform3f(u.sunDir, toSun.x, toSun.y, toSun.z);
+  const Vec3 sunLight = sunShines ? rgb(sun->color) * sun->intensity : Vec3{0.0F};
+  glUniform3f(u.sunColor, sunLight.x, sunLight.y, sunLight.z);
+  const Vec3 ambSky = rgb(env.ambientSky) * env.ambientIntensity;
+  const Vec3 ambGround = rgb(env.ambientGround) * env.ambientIntensity;
+  glUniform3f(u.ambientSky, ambSky.x, ambSky.y, ambSky.z);
+  glUniform3f(u.ambientGround, ambGround.x, ambGround.y, ambGround.z);
+  glUniform3f(u.fogColor, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+  const bool fog = env.fog && env.fogEnd > env.fogStart;
+  glUniform2f(u.fog, fog ? env.fogStart : 0.0F, fog ? 1.0F / (env.fogEnd - env.fogStart) : 0.0F);
+  if (shadows) {
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    glUniform1f(u.normalBias, texelWorld * 1.5F);
+    // Without a shadow this frame every lookup lands outside the map and reads lit.
+    if (!castShadows) {
+      const Mat4 away = glm::translate(Mat4{1.0F}, Vec3{10.0F, 10.0F, 0.0F}) * glm::scale(Mat4{1.0F}, Vec3{0.0F});
+      glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &away[0][0]);
+    }
+    glUniform2f(u.shadowTexel, 1.0F / kShadowSize, 1.0F / kShadowSize);
+    glActiveTexture(GL_TEXTURE0 + kUnitShadow);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glActiveTexture(GL_TEXTURE0 + kUnitBase);
+  }
+  drawBatches(opaque, true, false);
+
+  // The sky after the opaque scene: only the pixels nothing covers pay for it.
+  if (c.clearFlags == CameraClearFlags::Skybox) {
+    glUseProgram(sky.id());
+    const Mat4 inv = glm::inverse(c.projection(aspect) * glm::mat4_cast(glm::inverse(cam.rotation)));
+    glUniformMatrix4fv(su.inverseViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform3f(su.top, env.skyTop.r, env.skyTop.g, env.skyTop.b);
+    glUniform3f(su.horizon, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+    glUniform3f(su.ground, env.ground.r, env.ground.g, env.ground.b);
+    const Vec3 towards = -skySunTravel;
+    glUniform3f(su.sunDir, towards.x, towards.y, towards.z);
+    glUniform3f(su.sunColor, skySunColor.r, skySunColor.g, skySunColor.b);
+    glUniform1f(su.sunCos, std::cos(glm::radians(std::max(env.sunSize, 0.01F)) * 0.5F));
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++stats->drawCalls;
+    ++stats->triangles;
+    glUseProgram(scene.id());
+  }
+
+  if (!translucent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(translucent, false, false);
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(GL_TRUE);
+  checkGl();
+}
+
+void GlRenderer::render(World& world, int width, int height, float interpolation) {
+  const auto start = Clock::now();
+  State& s = *state_;
+  stats_ = RenderStats{};
+  s.stats = &stats_;
+  s.log = &world.log();
+  setGlErrorLog(s.log);
+  ++s.frame;
+  s.interpolation = std::clamp(interpolation, 0.0F, 1.0F);
+  if (width <= 0 || height <= 0) return;
+
+  s.drawn.clear();
+  s.cameras.clear();
+  s.environment = nullptr;
+  s.sun = nullptr;
+  s.sunTravel = Vec3{0.0F, -1.0F, 0.0F};
+  for (const auto& root : world.roots()) s.walk(*root, Mat4{1.0F});
+  if (s.frame % 120 == 0) s.meshes.collect(s.frame);
+  std::stable_sort(s.cameras.begin(), s.cameras.end(), [](const ViewCamera& a, const ViewCamera& b) {
+    return a.camera->depth < b.camera->depth;
+  });
+  stats_.objects = static_cast<int>(s.drawn.size());
+  stats_.cameras = static_cast<int>(s.cameras.size());
+
+  const GLuint target = (quality_ == Quality::High && s.ensureMsaa(width, height)) ? s.msaaFbo : 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
-  glClearColor(0.53F, 0.81F, 0.92F, 1.0F);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  // Nothing is drawn under the cameras: what no camera covers is black.
+  glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glActiveTexture(GL_TEXTURE0 + kUnitBase);
+  for (const ViewCamera& cam : s.cameras) s.drawCamera(cam, width, height, target);
+
+  if (target != 0) {
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  // What the interface drawing finds: the window's framebuffer, no depth test, no blending.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glActiveTexture(GL_TEXTURE0 + kUnitShadow);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  checkGl();
+  stats_.cpuMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool GlRenderer::textureResolves(std::string_view name, World& world) {
+  state_->textures.get(name, world.log());
+  return !state_->textures.isMissing(name);
 }
 
 }  // namespace gallop

@@ -3,6 +3,7 @@
 // 3D pass. Needs a current OpenGL 3.3 core context.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace gallop {
 
@@ -11,8 +12,13 @@ class World;
 enum class Quality { Low, High };
 
 struct RenderStats {
-  int drawCalls = 0;
-  long long triangles = 0;
+  int drawCalls = 0;         // every pass, the shadow pass included
+  long long triangles = 0;   // every pass, the shadow pass included
+  int shadowDrawCalls = 0;
+  long long shadowTriangles = 0;
+  int objects = 0;           // renderers of live objects with something to draw
+  int culled = 0;            // of those, left out of a camera's view (frustum, fog, size)
+  int cameras = 0;
   double cpuMs = 0.0;  // time spent in render() on the calling thread
 };
 
@@ -29,6 +35,9 @@ class GlRenderer {
   // how far the frame lies between the last two physics steps. Reads the world, never writes it.
   void render(World& world, int width, int height, float interpolation);
   const RenderStats& stats() const { return stats_; }
+  // Whether the texture of that name is generated (rather than drawn as the fallback).
+  // Unknown names are logged once to the world's log.
+  bool textureResolves(std::string_view name, World& world);
   Quality quality() const { return quality_; }
 
  private:

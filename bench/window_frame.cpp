@@ -1,0 +1,171 @@
+// Frames of a level-20 race with five opponents drawn in a window on this machine's GL (on a
+// headless box: Mesa's software rasteriser with SDL_VIDEODRIVER=offscreen), for each quality
+// preset and window size, beside a bare clear-and-present loop of the same window. Each case
+// reports the median and 99th-percentile frame time, the renderer's own time, and the
+// triangles and draw calls of a frame; the load average is printed with them.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+#include "app/window/window_runner.h"
+#include "menu/menu_manager.h"
+#include "race/race_controller.h"
+
+namespace gallop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFrames = 240;
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+void prepareEnvironment() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality) {
+  prepareEnvironment();
+  WindowOptions o;
+  o.width = width;
+  o.height = height;
+  o.vsync = false;
+  o.fixedStep = true;
+  o.quality = quality;
+  o.hidden = true;
+  std::string error;
+  auto w = WindowRunner::open(o, error);
+  if (!w) std::cerr << "window_frame: " << error << "\n";
+  return w;
+}
+
+void report(benchmark::State& state, const std::vector<double>& frames) {
+  state.counters["median_ms"] = percentile(frames, 0.5);
+  state.counters["p99_ms"] = percentile(frames, 0.99);
+  state.SetLabel("load " + loadAverage() + ", LP_NUM_THREADS=" +
+                 (std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset"));
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const Quality quality = state.range(2) != 0 ? Quality::High : Quality::Low;
+  auto window = openWindow(width, height, quality);
+  if (!window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  SessionOptions so;
+  so.dataDir = GALLOP_DATA_DIR;
+  so.console = false;
+  std::string error;
+  auto session = GameSession::open(so, error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  session->begin();
+  std::ostringstream quiet;
+  window->attach(*session, quiet);
+  MenuManager::currentLevel = 20;
+  MenuManager::rank = 1;
+  MenuManager::barriers = 20;
+
+  std::vector<double> frames;
+  std::vector<double> renderer;
+  RenderStats sample;
+  for (auto _ : state) {
+    session->world().loadSceneNow(kRaceScene);
+    window->driver().setAutopilot(AutopilotMode::On);
+    // Past the intro: the race itself.
+    for (int i = 0; i < 1200 && !(GController::gc && GController::gc->hud && GController::gc->hud->live()); ++i) {
+      window->driver().frame(1.0 / 60.0);
+    }
+    for (int i = 0; i < kFrames && !window->closed(); ++i) {
+      const auto start = Clock::now();
+      window->frame();
+      glFinish();
+      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      renderer.push_back(window->renderer().stats().cpuMs);
+      if (i == kFrames / 2) {
+        sample = window->renderer().stats();
+        // A picture of the measured frame, to see what was drawn.
+        if (const char* dir = std::getenv("GALLOP_ARTIFACT_DIR")) {
+          std::string ignored;
+          savePng(window->capture(), std::string(dir) + "/window_frame_" + std::to_string(width) + "x" +
+                                         std::to_string(height) + (quality == Quality::High ? "_high" : "_low") + ".png",
+                  ignored);
+        }
+      }
+    }
+  }
+  report(state, frames);
+  state.counters["renderer_ms"] = percentile(renderer, 0.5);
+  state.counters["triangles"] = static_cast<double>(sample.triangles);
+  state.counters["shadow_tris"] = static_cast<double>(sample.shadowTriangles);
+  state.counters["draws"] = sample.drawCalls;
+  state.counters["objects"] = sample.objects;
+  state.counters["culled"] = sample.culled;
+  window->detach();
+}
+
+// The floor: the same window cleared and presented, nothing drawn.
+void BM_ClearAndPresent(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  auto window = openWindow(width, height, Quality::Low);
+  if (!window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  std::vector<double> frames;
+  for (auto _ : state) {
+    for (int i = 0; i < kFrames; ++i) {
+      const auto start = Clock::now();
+      glViewport(0, 0, width, height);
+      glClearColor(0.5F, 0.7F, 0.9F, 1.0F);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      SDL_GL_SwapWindow(window->window());
+      glFinish();
+      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  report(state, frames);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClearAndPresent)->Args({1280, 720})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: width, height, quality (0 low, 1 high).
+BENCHMARK(BM_RaceFrame)
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace gallop

@@ -1,0 +1,162 @@
+#include "app/window/gl_meshes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/window/gl_check.h"
+#include "app/window/gl_shaders.h"
+
+namespace gallop {
+namespace {
+
+struct Vertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+};
+
+// Smooth normals from the faces, for meshes that come without any.
+std::vector<Vec3> faceNormals(const Mesh& mesh) {
+  std::vector<Vec3> normals(mesh.positions.size(), Vec3{0.0F});
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const std::uint32_t a = mesh.indices[i];
+    const std::uint32_t b = mesh.indices[i + 1];
+    const std::uint32_t c = mesh.indices[i + 2];
+    if (a >= normals.size() || b >= normals.size() || c >= normals.size()) continue;
+    const Vec3 n = glm::cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
+    normals[a] += n;
+    normals[b] += n;
+    normals[c] += n;
+  }
+  for (Vec3& n : normals) {
+    const float len = glm::length(n);
+    n = len > 1e-12F ? n / len : kUp;
+  }
+  return normals;
+}
+
+constexpr std::size_t kModelSize = sizeof(float) * 16;
+
+}  // namespace
+
+void pointInstances(GLuint instances, std::size_t firstInstance) {
+  glBindBuffer(GL_ARRAY_BUFFER, instances);
+  for (GLuint col = 0; col < 4; ++col) {
+    const std::size_t offset = firstInstance * kModelSize + col * sizeof(float) * 4;
+    glVertexAttribPointer(kAttrModel + col, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kModelSize),
+                          reinterpret_cast<const void*>(offset));  // NOLINT: GL takes offsets as pointers
+  }
+}
+
+GlMeshes::~GlMeshes() {
+  for (auto& [key, g] : byMesh_) release(g);
+}
+
+void GlMeshes::release(GlMesh& g) {
+  if (g.vao != 0) glDeleteVertexArrays(1, &g.vao);
+  if (g.vertices != 0) glDeleteBuffers(1, &g.vertices);
+  if (g.indices != 0) glDeleteBuffers(1, &g.indices);
+  g.vao = g.vertices = g.indices = 0;
+}
+
+const GlMesh* GlMeshes::get(const MeshRef& mesh, GLuint instances, long long frame) {
+  if (!mesh || mesh->indices.empty() || mesh->positions.empty()) return nullptr;
+  auto [it, fresh] = byMesh_.try_emplace(mesh.get());
+  GlMesh& g = it->second;
+  // Same address, different mesh: the old one was freed and its copy is stale.
+  const bool replaced = !fresh && g.source.expired();
+  if (fresh || replaced || g.revision != mesh->revision) {
+    upload(g, *mesh, instances);
+    g.source = mesh;
+    ++uploads_;
+  }
+  g.lastUsed = frame;
+  return g.indexCount > 0 ? &g : nullptr;
+}
+
+void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
+  const std::size_t count = mesh.positions.size();
+  std::vector<Vec3> computed;
+  const bool hasNormals = mesh.normals.size() == count;
+  if (!hasNormals) computed = faceNormals(mesh);
+  const std::vector<Vec3>& normals = hasNormals ? mesh.normals : computed;
+  const bool hasUvs = mesh.uvs.size() == count;
+  std::vector<Vertex> vertices(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Vertex& v = vertices[i];
+    std::memcpy(v.position, &mesh.positions[i], sizeof v.position);
+    std::memcpy(v.normal, &normals[i], sizeof v.normal);
+    const Vec2 uv = hasUvs ? mesh.uvs[i] : Vec2{0.0F};
+    v.uv[0] = uv.x;
+    v.uv[1] = uv.y;
+  }
+  // Indices past the vertices would read outside the buffer: they are dropped with their
+  // triangle, and the ranges keep to what is left.
+  std::vector<std::uint32_t> indices;
+  indices.reserve(mesh.indices.size());
+  const auto validTriangle = [&](std::size_t i) {
+    return i + 2 < mesh.indices.size() && mesh.indices[i] < count && mesh.indices[i + 1] < count &&
+           mesh.indices[i + 2] < count;
+  };
+  std::vector<SubMesh> source = mesh.subMeshes;
+  if (source.empty()) source.push_back(SubMesh{0, static_cast<std::uint32_t>(mesh.indices.size()), 0});
+  g.ranges.clear();
+  for (const SubMesh& s : source) {
+    SubMesh out{static_cast<std::uint32_t>(indices.size()), 0, std::max(s.materialSlot, 0)};
+    const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.firstIndex) + s.indexCount, mesh.indices.size());
+    for (std::size_t i = s.firstIndex; i + 2 < end; i += 3) {
+      if (!validTriangle(i)) continue;
+      indices.insert(indices.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    }
+    out.indexCount = static_cast<std::uint32_t>(indices.size()) - out.firstIndex;
+    if (out.indexCount > 0) g.ranges.push_back(out);
+  }
+  g.indexCount = static_cast<std::uint32_t>(indices.size());
+  g.revision = mesh.revision;
+  g.bounds = mesh.bounds.valid ? mesh.bounds : Mesh::boundsOf(mesh.positions);
+
+  if (g.vao == 0) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vertices);
+    glGenBuffers(1, &g.indices);
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+               mesh.revision == 0 ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(kAttrPosition);
+  glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, position)));  // NOLINT
+  glEnableVertexAttribArray(kAttrNormal);
+  glVertexAttribPointer(kAttrNormal, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, normal)));  // NOLINT
+  glEnableVertexAttribArray(kAttrUv);
+  glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, uv)));  // NOLINT
+  for (GLuint col = 0; col < 4; ++col) {
+    glEnableVertexAttribArray(kAttrModel + col);
+    glVertexAttribDivisor(kAttrModel + col, 1);
+  }
+  pointInstances(instances, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+               indices.data(), mesh.revision == 0 ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+  glBindVertexArray(0);
+  checkGl();
+}
+
+void GlMeshes::collect(long long frame) {
+  // A mesh unused for ten seconds at 60 frames a second leaves the GPU; one that comes back
+  // is uploaded again.
+  constexpr long long kIdleFrames = 600;
+  for (auto it = byMesh_.begin(); it != byMesh_.end();) {
+    if (it->second.source.expired() || frame - it->second.lastUsed > kIdleFrames) {
+      release(it->second);
+      it = byMesh_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace gallop

@@ -1,0 +1,54 @@
+#pragma once
+// GPU copies of meshes: uploaded once, kept while the mesh lives, uploaded again when its
+// revision changes.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/mesh.h"
+
+namespace gallop {
+
+struct GlMesh {
+  GLuint vao = 0;
+  GLuint vertices = 0;
+  GLuint indices = 0;
+  std::uint64_t revision = 0;
+  std::weak_ptr<const Mesh> source;  // tells a freed mesh from a new one at the same address
+  std::vector<SubMesh> ranges;      // never empty for a mesh with indices
+  MeshBounds bounds;
+  std::uint32_t indexCount = 0;
+  long long lastUsed = 0;  // frame number
+};
+
+class GlMeshes {
+ public:
+  GlMeshes() = default;
+  ~GlMeshes();
+  GlMeshes(const GlMeshes&) = delete;
+  GlMeshes& operator=(const GlMeshes&) = delete;
+
+  // The GPU copy of `mesh`, uploaded when new or changed; nullptr for a mesh with nothing to
+  // draw. `instances` is the buffer of per-instance model matrices every VAO reads.
+  const GlMesh* get(const MeshRef& mesh, GLuint instances, long long frame);
+  // Frees copies of meshes that are gone or were not drawn for a while.
+  void collect(long long frame);
+  std::size_t size() const { return byMesh_.size(); }
+  long long uploads() const { return uploads_; }
+
+ private:
+  void upload(GlMesh& g, const Mesh& mesh, GLuint instances);
+  static void release(GlMesh& g);
+
+  std::unordered_map<const Mesh*, GlMesh> byMesh_;
+  long long uploads_ = 0;
+};
+
+// Points the VAO's per-instance model matrix at `firstInstance` in the instance buffer (GL 3.3
+// has no base instance for draws).
+void pointInstances(GLuint instances, std::size_t firstInstance);
+
+}  // namespace gallop
