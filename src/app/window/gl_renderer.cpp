@@ -117,6 +117,11 @@ struct GlRenderer::State {
   GlProgram scene;
   GlProgram depth;
   GlProgram sky;
+  GlProgram sunDisc;
+  GLuint domeVao = 0;
+  GLuint domeVertices = 0;
+  GLuint domeIndices = 0;
+  GLsizei domeIndexCount = 0;
   GlTextures textures;
   GlMeshes meshes;
   GLuint instanceBuffer = 0;
@@ -136,13 +141,16 @@ struct GlRenderer::State {
 
   // Uniform locations.
   struct {
-    GLint viewProj, camera, uvOffset, lightViewProj, normalBias, base, color, sunDir, sunColor, ambientSky,
-        ambientGround, fogColor, fog, shadow, shadowTexel;
+    GLint viewProj, camera, viewForward, uvOffset, lightViewProj, normalBias, base, color, sunDir, sunColor,
+        ambientSky, ambientGround, fogColor, fog, shadow, shadowTexel;
   } u{};
   GLint depthLightViewProj = -1;
   struct {
-    GLint inverseViewProj, top, horizon, ground, sunDir, sunColor, sunCos;
+    GLint viewProj, top, horizon, ground;
   } su{};
+  struct {
+    GLint viewProj, sunDir, extent, sunColor, disc;
+  } sd{};
 
   long long frame = 0;
   Log* log = nullptr;
@@ -154,6 +162,9 @@ struct GlRenderer::State {
   const Environment* environment = nullptr;
   const Light* sun = nullptr;
   Vec3 sunTravel{0.0F, -1.0F, 0.0F};
+  // The sun as the sky shows it.
+  Vec3 skySunTravel{0.0F, -1.0F, 0.0F};
+  Color skySunColor;
   std::vector<Item> opaque;
   std::vector<Item> translucent;
   std::vector<Mat4> instances;
@@ -162,11 +173,14 @@ struct GlRenderer::State {
   bool shadows = false;
 
   void walk(const SceneObject& o, const Mat4& parent);
+  void buildDome();
   void uploadInstances();
   void drawBatches(std::vector<Item>& items, bool sortByState, bool depthOnly);
   bool ensureMsaa(int width, int height);
   void shadowPass(const ViewCamera& cam, float aspect, Mat4& lightViewProj, float& texelWorld);
   void drawCamera(const ViewCamera& cam, int width, int height, GLuint target);
+  void drawSkyOnly(const Camera& camera, int width, int height, GLuint target);
+  void drawSky(const Camera& c, const Quat& rotation, float aspect);
   void collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow);
 };
 
@@ -176,6 +190,9 @@ GlRenderer::~GlRenderer() {
   State& s = *state_;
   if (s.instanceBuffer != 0) glDeleteBuffers(1, &s.instanceBuffer);
   if (s.emptyVao != 0) glDeleteVertexArrays(1, &s.emptyVao);
+  if (s.domeVao != 0) glDeleteVertexArrays(1, &s.domeVao);
+  if (s.domeVertices != 0) glDeleteBuffers(1, &s.domeVertices);
+  if (s.domeIndices != 0) glDeleteBuffers(1, &s.domeIndices);
   if (s.msaaFbo != 0) glDeleteFramebuffers(1, &s.msaaFbo);
   if (s.msaaColor != 0) glDeleteRenderbuffers(1, &s.msaaColor);
   if (s.msaaDepth != 0) glDeleteRenderbuffers(1, &s.msaaDepth);
@@ -189,9 +206,11 @@ bool GlRenderer::init(std::string& error) {
   if (!s.scene.build("scene", sceneVertexShader(s.shadows), sceneFragmentShader(s.shadows), error)) return false;
   if (!s.depth.build("shadow", depthVertexShader(), depthFragmentShader(), error)) return false;
   if (!s.sky.build("sky", skyVertexShader(), skyFragmentShader(), error)) return false;
+  if (!s.sunDisc.build("sun", sunVertexShader(), sunFragmentShader(), error)) return false;
 
   const GLuint p = s.scene.id();
   s.u = {glGetUniformLocation(p, "uViewProj"),     glGetUniformLocation(p, "uCamera"),
+         glGetUniformLocation(p, "uViewForward"),
          glGetUniformLocation(p, "uUvOffset"),     glGetUniformLocation(p, "uLightViewProj"),
          glGetUniformLocation(p, "uNormalBias"),   glGetUniformLocation(p, "uBase"),
          glGetUniformLocation(p, "uColor"),        glGetUniformLocation(p, "uSunDir"),
@@ -204,14 +223,16 @@ bool GlRenderer::init(std::string& error) {
   if (s.u.shadow >= 0) glUniform1i(s.u.shadow, kUnitShadow);
   s.depthLightViewProj = s.depth.uniform("uLightViewProj");
   const GLuint k = s.sky.id();
-  s.su = {glGetUniformLocation(k, "uInverseViewProj"), glGetUniformLocation(k, "uTop"),
-          glGetUniformLocation(k, "uHorizon"),         glGetUniformLocation(k, "uGround"),
-          glGetUniformLocation(k, "uSunDir"),          glGetUniformLocation(k, "uSunColor"),
-          glGetUniformLocation(k, "uSunCos")};
+  s.su = {glGetUniformLocation(k, "uViewProj"), glGetUniformLocation(k, "uTop"), glGetUniformLocation(k, "uHorizon"),
+          glGetUniformLocation(k, "uGround")};
+  const GLuint d = s.sunDisc.id();
+  s.sd = {glGetUniformLocation(d, "uViewProj"), glGetUniformLocation(d, "uSunDir"), glGetUniformLocation(d, "uExtent"),
+          glGetUniformLocation(d, "uSunColor"), glGetUniformLocation(d, "uDisc")};
   glUseProgram(0);
 
   glGenBuffers(1, &s.instanceBuffer);
   glGenVertexArrays(1, &s.emptyVao);
+  s.buildDome();
 
   float anisotropy = 1.0F;
   if (quality_ == Quality::High && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
@@ -324,6 +345,98 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
     }
   }
   for (const auto& child : o.children()) walk(*child, world);
+}
+
+// Rings of directions, close together near the horizon where the colours change fastest.
+void GlRenderer::State::buildDome() {
+  constexpr int kSegments = 32;
+  const float rings[] = {-90.0F, -40.0F, -15.0F, -6.0F, -2.0F, 0.0F, 1.5F, 4.0F, 8.0F,
+                         14.0F,  22.0F,  32.0F,  45.0F, 60.0F, 75.0F, 90.0F};
+  const int ringCount = static_cast<int>(std::size(rings));
+  std::vector<Vec3> points;
+  for (int r = 0; r < ringCount; ++r) {
+    const float el = glm::radians(rings[r]);
+    for (int a = 0; a <= kSegments; ++a) {
+      const float az = glm::two_pi<float>() * static_cast<float>(a) / kSegments;
+      points.emplace_back(std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az));
+    }
+  }
+  std::vector<std::uint32_t> indices;
+  for (int r = 0; r + 1 < ringCount; ++r) {
+    for (int a = 0; a < kSegments; ++a) {
+      const auto i0 = static_cast<std::uint32_t>(r * (kSegments + 1) + a);
+      const auto i1 = i0 + 1;
+      const auto j0 = i0 + kSegments + 1;
+      const auto j1 = j0 + 1;
+      indices.insert(indices.end(), {i0, j0, i1, i1, j0, j1});
+    }
+  }
+  domeIndexCount = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &domeVao);
+  glGenBuffers(1, &domeVertices);
+  glGenBuffers(1, &domeIndices);
+  glBindVertexArray(domeVao);
+  glBindBuffer(GL_ARRAY_BUFFER, domeVertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(Vec3)), points.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(kAttrPosition);
+  glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIndices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  checkGl();
+}
+
+// The sky dome and the sun for a camera turned `rotation`, behind whatever is drawn already.
+void GlRenderer::State::drawSky(const Camera& c, const Quat& rotation, float aspect) {
+  static const Environment defaults;
+  const Environment& env = environment ? *environment : defaults;
+  const Mat4 viewProj = c.projection(aspect) * glm::mat4_cast(glm::inverse(rotation));
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glUseProgram(sky.id());
+  glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(su.top, env.skyTop.r, env.skyTop.g, env.skyTop.b);
+  glUniform3f(su.horizon, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
+  glUniform3f(su.ground, env.ground.r, env.ground.g, env.ground.b);
+  glBindVertexArray(domeVao);
+  glDrawElements(GL_TRIANGLES, domeIndexCount, GL_UNSIGNED_INT, nullptr);
+  ++stats->drawCalls;
+  stats->triangles += domeIndexCount / 3;
+
+  // The disc and its glow, blended over the dome where the view is open.
+  const Vec3 towards = -skySunTravel;
+  const Vec4 clip = viewProj * Vec4{towards, 1.0F};
+  if (clip.w > 0.0F) {
+    const float disc = std::tan(glm::radians(std::max(env.sunSize, 0.01F)) * 0.5F);
+    const float extent = std::max(disc * 8.0F, 0.2F);
+    glUseProgram(sunDisc.id());
+    glUniformMatrix4fv(sd.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(sd.sunDir, towards.x, towards.y, towards.z);
+    glUniform1f(sd.extent, extent);
+    glUniform3f(sd.sunColor, skySunColor.r, skySunColor.g, skySunColor.b);
+    glUniform1f(sd.disc, disc / extent);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+    ++stats->drawCalls;
+    stats->triangles += 2;
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  checkGl();
+}
+
+void GlRenderer::State::drawSkyOnly(const Camera& camera, int width, int height, GLuint target) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  drawSky(camera, identityRotation(), static_cast<float>(width) / static_cast<float>(height));
 }
 
 void GlRenderer::State::uploadInstances() {
@@ -529,8 +642,6 @@ void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height,
   static const Environment defaults;
   const Environment& env = environment ? *environment : defaults;
   const bool sunShines = sun != nullptr;
-  const Vec3 skySunTravel = (env.sunFromLight && sunShines) ? sunTravel : glm::normalize(env.sunDirection);
-  const Color skySunColor = (env.sunFromLight && sunShines) ? sun->color : env.sunColor;
 
   Mat4 lightViewProj{1.0F};
   float texelWorld = 0.0F;
@@ -571,6 +682,8 @@ void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height,
   glUseProgram(scene.id());
   glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
   glUniform3f(u.camera, cam.position.x, cam.position.y, cam.position.z);
+  const Vec3 forward = cam.rotation * kForward;
+  glUniform3f(u.viewForward, forward.x, forward.y, forward.z);
   const Vec3 toSun = -sunTravel;
   glUniform3f(u.sunDir, toSun.x, toSun.y, toSun.z);
   const Vec3 sunLight = sunShines ? rgb(sun->color) * sun->intensity : Vec3{0.0F};
@@ -599,22 +712,7 @@ void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height,
 
   // The sky after the opaque scene: only the pixels nothing covers pay for it.
   if (c.clearFlags == CameraClearFlags::Skybox) {
-    glUseProgram(sky.id());
-    const Mat4 inv = glm::inverse(c.projection(aspect) * glm::mat4_cast(glm::inverse(cam.rotation)));
-    glUniformMatrix4fv(su.inverseViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniform3f(su.top, env.skyTop.r, env.skyTop.g, env.skyTop.b);
-    glUniform3f(su.horizon, env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b);
-    glUniform3f(su.ground, env.ground.r, env.ground.g, env.ground.b);
-    const Vec3 towards = -skySunTravel;
-    glUniform3f(su.sunDir, towards.x, towards.y, towards.z);
-    glUniform3f(su.sunColor, skySunColor.r, skySunColor.g, skySunColor.b);
-    glUniform1f(su.sunCos, std::cos(glm::radians(std::max(env.sunSize, 0.01F)) * 0.5F));
-    glDepthMask(GL_FALSE);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    ++stats->drawCalls;
-    ++stats->triangles;
+    drawSky(c, cam.rotation, aspect);
     glUseProgram(scene.id());
   }
 
@@ -646,6 +744,14 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   s.sun = nullptr;
   s.sunTravel = Vec3{0.0F, -1.0F, 0.0F};
   for (const auto& root : world.roots()) s.walk(*root, Mat4{1.0F});
+  {
+    static const Environment defaults;
+    const Environment& env = s.environment ? *s.environment : defaults;
+    const bool fromLight = env.sunFromLight && s.sun;
+    const Vec3 dir = fromLight ? s.sunTravel : env.sunDirection;
+    s.skySunTravel = glm::length(dir) > 1e-6F ? glm::normalize(dir) : Vec3{0.0F, -1.0F, 0.0F};
+    s.skySunColor = fromLight ? s.sun->color : env.sunColor;
+  }
   if (s.frame % 120 == 0) s.meshes.collect(s.frame);
   std::stable_sort(s.cameras.begin(), s.cameras.end(), [](const ViewCamera& a, const ViewCamera& b) {
     return a.camera->depth < b.camera->depth;
@@ -658,10 +764,19 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  // Nothing is drawn under the cameras: what no camera covers is black.
+  // What no camera covers is black.
   glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
+  if (s.cameras.empty()) {
+    // A scene without a camera (the splash) stands in front of the scene's sky, seen level.
+    static Camera* const horizon = [] {
+      static Camera standIn;
+      standIn.clearFlags = CameraClearFlags::Skybox;
+      return &standIn;
+    }();
+    s.drawSkyOnly(*horizon, width, height, target);
+  }
   for (const ViewCamera& cam : s.cameras) s.drawCamera(cam, width, height, target);
 
   if (target != 0) {

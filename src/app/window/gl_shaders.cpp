@@ -75,24 +75,34 @@ in vec2 aUv;
 in mat4 aModel;
 uniform mat4 uViewProj;
 uniform vec3 uCamera;
+uniform vec3 uViewForward;
 uniform vec2 uUvOffset;
-out vec3 vNormal;
+uniform vec3 uSunDir;      // towards the sun
+uniform vec3 uSunColor;    // colour × intensity; black when no light shines
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 out vec2 vUv;
-out vec3 vToCamera;
+out vec3 vAmbient;
+out vec3 vSun;
+out float vDepth;
 #ifdef SHADOWS
 uniform mat4 uLightViewProj;
 uniform float uNormalBias;
 out vec3 vShadow;
 #endif
+// Light is worked out per vertex: the software rasteriser pays for every pixel, and our
+// surfaces are flat or gently curved.
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(aModel) * aNormal);
-  vNormal = n;
   vUv = aUv + uUvOffset;
-  vToCamera = uCamera - world.xyz;
+  vAmbient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vSun = uSunColor * max(dot(n, uSunDir), 0.0);
+  // Depth along the view, which fog follows; it interpolates exactly across a triangle.
+  vDepth = dot(world.xyz - uCamera, uViewForward);
 #ifdef SHADOWS
   // Pushed out along the normal so a surface does not shadow itself; an orthographic light
-  // lets the coordinates interpolate exactly across the triangle.
+  // lets the coordinates interpolate exactly too.
   vec4 ls = uLightViewProj * vec4(world.xyz + n * uNormalBias, 1.0);
   vShadow = ls.xyz * 0.5 + 0.5;
 #endif
@@ -106,15 +116,12 @@ std::string sceneFragmentShader(bool shadows) {
   std::string s = kHeader;
   if (shadows) s += "#define SHADOWS 1\n";
   s += R"(
-in vec3 vNormal;
 in vec2 vUv;
-in vec3 vToCamera;
+in vec3 vAmbient;
+in vec3 vSun;
+in float vDepth;
 uniform sampler2D uBase;
 uniform vec4 uColor;
-uniform vec3 uSunDir;      // towards the sun
-uniform vec3 uSunColor;    // colour × intensity; black when no light shines
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform vec2 uFog;         // start, 1 / (end - start); 0 range: no fog
 #ifdef SHADOWS
@@ -124,31 +131,22 @@ uniform vec2 uShadowTexel;
 #endif
 out vec4 fragColor;
 
-float sunShadow() {
-#ifdef SHADOWS
-  if (vShadow.z >= 1.0 || any(lessThan(vShadow.xy, vec2(0.0))) || any(greaterThan(vShadow.xy, vec2(1.0)))) return 1.0;
-  // Four bilinear compare taps (sixteen texels) give soft edges.
-  float sum = 0.0;
-  sum += texture(uShadow, vec3(vShadow.xy + vec2(-0.5, -0.5) * uShadowTexel, vShadow.z));
-  sum += texture(uShadow, vec3(vShadow.xy + vec2( 0.5, -0.5) * uShadowTexel, vShadow.z));
-  sum += texture(uShadow, vec3(vShadow.xy + vec2(-0.5,  0.5) * uShadowTexel, vShadow.z));
-  sum += texture(uShadow, vec3(vShadow.xy + vec2( 0.5,  0.5) * uShadowTexel, vShadow.z));
-  return sum * 0.25;
-#else
-  return 1.0;
-#endif
-}
-
 void main() {
   vec4 base = uColor * texture(uBase, vUv);
-  vec3 n = normalize(vNormal);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  float lambert = max(dot(n, uSunDir), 0.0);
-  vec3 sun = uSunColor * lambert;
-  if (lambert > 0.0) sun *= sunShadow();
-  vec3 lit = base.rgb * (ambient + sun);
-  float fog = clamp((length(vToCamera) - uFog.x) * uFog.y, 0.0, 1.0);
-  fragColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), base.a);
+  vec3 sun = vSun;
+#ifdef SHADOWS
+  // Four bilinear compare taps (sixteen texels) give soft edges; outside the map is lit.
+  if (vShadow.z < 1.0 && all(greaterThan(vShadow.xy, vec2(0.0))) && all(lessThan(vShadow.xy, vec2(1.0)))) {
+    float lit = texture(uShadow, vec3(vShadow.xy + vec2(-0.5, -0.5) * uShadowTexel, vShadow.z))
+              + texture(uShadow, vec3(vShadow.xy + vec2( 0.5, -0.5) * uShadowTexel, vShadow.z))
+              + texture(uShadow, vec3(vShadow.xy + vec2(-0.5,  0.5) * uShadowTexel, vShadow.z))
+              + texture(uShadow, vec3(vShadow.xy + vec2( 0.5,  0.5) * uShadowTexel, vShadow.z));
+    sun *= lit * 0.25;
+  }
+#endif
+  vec3 lit = base.rgb * (vAmbient + sun);
+  float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
+  fragColor = vec4(mix(lit, uFogColor, fog), base.a);
 }
 )";
   return s;
@@ -170,45 +168,63 @@ void main() {}
 }
 
 std::string skyVertexShader() {
-  // One triangle over the whole viewport, on the far plane.
+  // A dome of directions around the camera, its colours worked out per vertex, drawn on
+  // the far plane.
   return std::string(kHeader) + R"(
-uniform mat4 uInverseViewProj;
-out vec3 vDirection;
+in vec3 aPosition;
+uniform mat4 uViewProj;  // rotation only: the dome travels with the camera
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-  vec4 farPoint = uInverseViewProj * vec4(p, 1.0, 1.0);
-  vec4 nearPoint = uInverseViewProj * vec4(p, -1.0, 1.0);
-  vDirection = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
-  gl_Position = vec4(p, 1.0, 1.0);
+  vec3 d = aPosition;
+  vColor = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uGround, clamp(-d.y * 6.0, 0.0, 1.0));
+  vec4 p = uViewProj * vec4(d, 1.0);
+  gl_Position = p.xyww;
 }
 )";
 }
 
 std::string skyFragmentShader() {
   return std::string(kHeader) + R"(
-in vec3 vDirection;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uSunDir;     // towards the sun
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+}
+
+std::string sunVertexShader() {
+  // A square around the sun's direction, facing the camera, for its disc and glow.
+  return std::string(kHeader) + R"(
+uniform mat4 uViewProj;  // rotation only
+uniform vec3 uSunDir;    // towards the sun
+uniform float uExtent;   // tangent of the glow's half angle
+out vec2 vAt;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  vec3 side = normalize(cross(abs(uSunDir.y) > 0.99 ? vec3(0.0, 0.0, 1.0) : vec3(0.0, 1.0, 0.0), uSunDir));
+  vec3 up = cross(uSunDir, side);
+  vec3 d = uSunDir + (side * corner.x + up * corner.y) * uExtent;
+  vAt = corner;
+  vec4 p = uViewProj * vec4(d, 1.0);
+  gl_Position = p.xyww;
+}
+)";
+}
+
+std::string sunFragmentShader() {
+  return std::string(kHeader) + R"(
+in vec2 vAt;
 uniform vec3 uSunColor;
-uniform float uSunCos;    // cosine of the disc's half angle
+uniform float uDisc;     // the disc's radius in the square's units
 out vec4 fragColor;
 void main() {
-  vec3 d = normalize(vDirection);
-  vec3 sky;
-  if (d.y >= 0.0) {
-    sky = mix(uHorizon, uTop, pow(d.y, 0.6));
-  } else {
-    sky = mix(uHorizon, uGround, clamp(-d.y * 6.0, 0.0, 1.0));
-  }
-  float c = dot(d, uSunDir);
-  // A bright disc with a soft rim, and a wide glow around it.
-  float disc = smoothstep(uSunCos - 0.00025, uSunCos + 0.00025, c);
-  float glow = pow(max(c, 0.0), 64.0) * 0.35 + pow(max(c, 0.0), 8.0) * 0.12;
-  sky += uSunColor * glow;
-  sky = mix(sky, max(uSunColor * 1.3, vec3(1.0)), disc);
-  fragColor = vec4(sky, 1.0);
+  float r = length(vAt);
+  float glow = pow(max(1.0 - r, 0.0), 3.0) * 0.45;
+  float disc = 1.0 - smoothstep(uDisc * 0.85, uDisc, r);
+  vec3 c = mix(uSunColor * glow, vec3(1.0, 0.98, 0.92), disc);
+  fragColor = vec4(c, max(glow, disc));
 }
 )";
 }

@@ -41,5 +41,7 @@ std::string depthVertexShader();
 std::string depthFragmentShader();
 std::string skyVertexShader();
 std::string skyFragmentShader();
+std::string sunVertexShader();
+std::string sunFragmentShader();
 
 }  // namespace gallop
