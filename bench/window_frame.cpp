@@ -161,6 +161,8 @@ void BM_ClearAndPresent(benchmark::State& state) {
 BENCHMARK(BM_ClearAndPresent)->Args({1280, 720})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kMillisecond);
 // Arguments: width, height, quality (0 low, 1 high).
 BENCHMARK(BM_RaceFrame)
+    ->Args({320, 180, 0})
+    ->Args({320, 180, 1})
     ->Args({1280, 720, 0})
     ->Args({1280, 720, 1})
     ->Args({1920, 1080, 0})

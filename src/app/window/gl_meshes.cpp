@@ -1,7 +1,10 @@
 #include "app/window/gl_meshes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "app/window/gl_check.h"
 #include "app/window/gl_shaders.h"
@@ -36,6 +39,9 @@ std::vector<Vec3> faceNormals(const Mesh& mesh) {
 }
 
 constexpr std::size_t kModelSize = sizeof(float) * 16;
+// Meshes of at least this many triangles spreading over more than two pieces are cut.
+constexpr std::size_t kChunkMinTriangles = 1000;
+constexpr float kChunkSize = 40.0F;  // metres
 
 }  // namespace
 
@@ -91,29 +97,59 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
     v.uv[1] = uv.y;
   }
   // Indices past the vertices would read outside the buffer: they are dropped with their
-  // triangle, and the ranges keep to what is left.
-  std::vector<std::uint32_t> indices;
-  indices.reserve(mesh.indices.size());
-  const auto validTriangle = [&](std::size_t i) {
-    return i + 2 < mesh.indices.size() && mesh.indices[i] < count && mesh.indices[i + 1] < count &&
-           mesh.indices[i + 2] < count;
-  };
+  // triangle. Meshes that spread wide are cut into square pieces of ground, each with its
+  // own vertices (copied where pieces meet) and bounds.
+  const MeshBounds whole = mesh.bounds.valid ? mesh.bounds : Mesh::boundsOf(mesh.positions);
+  const Vec3 size = whole.max - whole.min;
+  const bool cut = mesh.indices.size() / 3 >= kChunkMinTriangles && std::max(size.x, size.z) > 2.0F * kChunkSize;
   std::vector<SubMesh> source = mesh.subMeshes;
   if (source.empty()) source.push_back(SubMesh{0, static_cast<std::uint32_t>(mesh.indices.size()), 0});
-  g.ranges.clear();
+  std::vector<Vertex> out;
+  std::vector<std::uint32_t> indices;
+  out.reserve(count);
+  indices.reserve(mesh.indices.size());
+  g.chunks.clear();
+  std::map<std::pair<int, int>, std::vector<std::size_t>> pieces;  // first index of each triangle
+  std::unordered_map<std::uint32_t, std::uint32_t> remap;
   for (const SubMesh& s : source) {
-    SubMesh out{static_cast<std::uint32_t>(indices.size()), 0, std::max(s.materialSlot, 0)};
+    pieces.clear();
     const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.firstIndex) + s.indexCount, mesh.indices.size());
     for (std::size_t i = s.firstIndex; i + 2 < end; i += 3) {
-      if (!validTriangle(i)) continue;
-      indices.insert(indices.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+      const std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+      if (a >= count || b >= count || c >= count) continue;
+      std::pair<int, int> key{0, 0};
+      if (cut) {
+        const Vec3 centre = (mesh.positions[a] + mesh.positions[b] + mesh.positions[c]) / 3.0F;
+        key = {static_cast<int>(std::floor((centre.x - whole.min.x) / kChunkSize)),
+               static_cast<int>(std::floor((centre.z - whole.min.z) / kChunkSize))};
+      }
+      pieces[key].push_back(i);
     }
-    out.indexCount = static_cast<std::uint32_t>(indices.size()) - out.firstIndex;
-    if (out.indexCount > 0) g.ranges.push_back(out);
+    for (const auto& [key, triangles] : pieces) {
+      GlChunk chunk;
+      chunk.range = SubMesh{static_cast<std::uint32_t>(indices.size()), 0, std::max(s.materialSlot, 0)};
+      remap.clear();
+      std::vector<Vec3> points;
+      for (std::size_t first : triangles) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint32_t v = mesh.indices[first + k];
+          auto [it, added] = remap.try_emplace(v, static_cast<std::uint32_t>(out.size()));
+          if (added) {
+            out.push_back(vertices[v]);
+            points.push_back(mesh.positions[v]);
+          }
+          indices.push_back(it->second);
+        }
+      }
+      chunk.range.indexCount = static_cast<std::uint32_t>(indices.size()) - chunk.range.firstIndex;
+      chunk.bounds = cut ? Mesh::boundsOf(points) : whole;
+      g.chunks.push_back(chunk);
+    }
   }
+  vertices.swap(out);
   g.indexCount = static_cast<std::uint32_t>(indices.size());
   g.revision = mesh.revision;
-  g.bounds = mesh.bounds.valid ? mesh.bounds : Mesh::boundsOf(mesh.positions);
+  g.bounds = whole;
 
   if (g.vao == 0) {
     glGenVertexArrays(1, &g.vao);

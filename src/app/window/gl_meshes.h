@@ -12,13 +12,20 @@
 
 namespace gallop {
 
+// A piece of a mesh drawn with one material: large meshes (a whole track's fence) are cut
+// into pieces of ground so the parts out of view are left out.
+struct GlChunk {
+  SubMesh range;
+  MeshBounds bounds;
+};
+
 struct GlMesh {
   GLuint vao = 0;
   GLuint vertices = 0;
   GLuint indices = 0;
   std::uint64_t revision = 0;
   std::weak_ptr<const Mesh> source;  // tells a freed mesh from a new one at the same address
-  std::vector<SubMesh> ranges;      // never empty for a mesh with indices
+  std::vector<GlChunk> chunks;      // never empty for a mesh with indices
   MeshBounds bounds;
   std::uint32_t indexCount = 0;
   long long lastUsed = 0;  // frame number

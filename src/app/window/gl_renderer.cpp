@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kShadowSize = 2048;
+// The shadow map has about twice the window's larger side in texels, within these.
+constexpr int kShadowMinSize = 512;
+constexpr int kShadowMaxSize = 2048;
 constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
 constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
 constexpr int kMsaaSamples = 4;
@@ -64,6 +66,7 @@ struct Frustum {
 struct Drawn {
   const Renderer* renderer;
   const GlMesh* mesh;
+  const GlChunk* chunk;
   Mat4 model;
   Vec3 lo;
   Vec3 hi;
@@ -98,6 +101,25 @@ bool sameBatch(const Item& a, const Item& b) {
   return a.mesh == b.mesh && a.range == b.range && a.shade == b.shade;
 }
 
+// Adds the time of a block of the renderer's own work (no GL calls) to `total`.
+class OwnTime {
+ public:
+  explicit OwnTime(double& total) : total_(total), start_(Clock::now()) {}
+  ~OwnTime() { stop(); }
+  void stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    total_ += std::chrono::duration<double>(Clock::now() - start_).count();
+  }
+  OwnTime(const OwnTime&) = delete;
+  OwnTime& operator=(const OwnTime&) = delete;
+
+ private:
+  double& total_;
+  Clock::time_point start_;
+  bool stopped_ = false;
+};
+
 bool batchOrder(const Item& a, const Item& b) {
   if (a.shade.texture != b.shade.texture) return a.shade.texture < b.shade.texture;
   if (a.mesh != b.mesh) return a.mesh < b.mesh;
@@ -124,8 +146,6 @@ struct GlRenderer::State {
   GLsizei domeIndexCount = 0;
   GlTextures textures;
   GlMeshes meshes;
-  GLuint instanceBuffer = 0;
-  std::size_t instanceCapacity = 0;
   GLuint emptyVao = 0;
 
   // High quality: multisampled target, resolved into the window.
@@ -138,6 +158,19 @@ struct GlRenderer::State {
 
   GLuint shadowFbo = 0;
   GLuint shadowMap = 0;
+  int shadowSize = 0;
+  // A small window gets a smaller map: the same sharpness on screen for far fewer texels.
+  void fitShadowMap(int width, int height) {
+    int wanted = kShadowMinSize;
+    while (wanted < 2 * std::max(width, height) && wanted < kShadowMaxSize) wanted *= 2;
+    if (wanted == shadowSize || shadowMap == 0) return;
+    shadowSize = wanted;
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    checkGl();
+  }
 
   // Uniform locations.
   struct {
@@ -168,6 +201,7 @@ struct GlRenderer::State {
   std::vector<Item> opaque;
   std::vector<Item> translucent;
   std::vector<Mat4> instances;
+  double sceneSeconds = 0.0;  // this frame's own work: walking, culling, sorting
 
   RenderStats* stats = nullptr;
   bool shadows = false;
@@ -175,10 +209,39 @@ struct GlRenderer::State {
   void walk(const SceneObject& o, const Mat4& parent);
   void buildDome();
   void uploadInstances();
-  void drawBatches(std::vector<Item>& items, bool sortByState, bool depthOnly);
+  struct Batch {
+    const GlMesh* mesh;
+    const SubMesh* range;
+    Shade shade;
+    std::size_t first;  // in the frame's instance list
+    GLsizei count;
+    float nearest;
+  };
+  struct Plan {
+    ViewCamera cam{};
+    int x = 0, y = 0, width = 0, height = 0;
+    float aspect = 1.0F;
+    Mat4 viewProj{1.0F};
+    Mat4 lightViewProj{1.0F};
+    float texelWorld = 0.0F;
+    bool castShadows = false;
+    std::vector<Batch> shadow, opaque, translucent;
+  };
+  std::vector<Plan> plans;
+  // Instance matrices go to one of a few buffers in turn, so a frame never writes a buffer
+  // the previous one may still be reading.
+  static constexpr int kRing = 3;
+  GLuint instanceBuffers[kRing] = {0, 0, 0};
+  std::size_t instanceCapacities[kRing] = {0, 0, 0};
+  int ring = 0;
+
+  void prepareBatches(std::vector<Item>& items, bool sortByState, bool depthOnly, std::vector<Batch>& out);
+  void drawBatches(const std::vector<Batch>& list, bool depthOnly);
+  bool planCamera(const ViewCamera& cam, int width, int height, Plan& plan);
+  void planShadow(Plan& plan);
+  void drawShadow(const Plan& plan);
   bool ensureMsaa(int width, int height);
-  void shadowPass(const ViewCamera& cam, float aspect, Mat4& lightViewProj, float& texelWorld);
-  void drawCamera(const ViewCamera& cam, int width, int height, GLuint target);
+  void drawCamera(const Plan& plan, GLuint target);
   void drawSkyOnly(const Camera& camera, int width, int height, GLuint target);
   void drawSky(const Camera& c, const Quat& rotation, float aspect);
   void collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow);
@@ -188,7 +251,7 @@ GlRenderer::GlRenderer(Quality quality) : quality_(quality), state_(std::make_un
 
 GlRenderer::~GlRenderer() {
   State& s = *state_;
-  if (s.instanceBuffer != 0) glDeleteBuffers(1, &s.instanceBuffer);
+  glDeleteBuffers(State::kRing, s.instanceBuffers);
   if (s.emptyVao != 0) glDeleteVertexArrays(1, &s.emptyVao);
   if (s.domeVao != 0) glDeleteVertexArrays(1, &s.domeVao);
   if (s.domeVertices != 0) glDeleteBuffers(1, &s.domeVertices);
@@ -230,7 +293,7 @@ bool GlRenderer::init(std::string& error) {
           glGetUniformLocation(d, "uSunColor"), glGetUniformLocation(d, "uDisc")};
   glUseProgram(0);
 
-  glGenBuffers(1, &s.instanceBuffer);
+  glGenBuffers(State::kRing, s.instanceBuffers);
   glGenVertexArrays(1, &s.emptyVao);
   s.buildDome();
 
@@ -239,12 +302,13 @@ bool GlRenderer::init(std::string& error) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     anisotropy = std::min(anisotropy, 4.0F);
   }
-  s.textures.init(anisotropy);
+  s.textures.init(anisotropy, quality_ == Quality::High);
 
   if (s.shadows) {
     glGenTextures(1, &s.shadowMap);
     glBindTexture(GL_TEXTURE_2D, s.shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+    s.shadowSize = kShadowMaxSize;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s.shadowSize, s.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -333,15 +397,17 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
     for (const auto& c : o.components()) {
       auto* r = dynamic_cast<const Renderer*>(c.get());
       if (!r || !r->enabled() || !r->visible || !r->mesh) continue;
-      const GlMesh* mesh = meshes.get(r->mesh, instanceBuffer, frame);
+      const GlMesh* mesh = meshes.get(r->mesh, instanceBuffers[0], frame);
       if (!mesh) continue;
-      // World box of the mesh's box: centre moved, extents through the absolute matrix.
-      const Vec3 c0 = Vec3{world * Vec4{mesh->bounds.center(), 1.0F}};
-      const Vec3 e = mesh->bounds.extents();
-      const Vec3 we{std::abs(world[0][0]) * e.x + std::abs(world[1][0]) * e.y + std::abs(world[2][0]) * e.z,
-                    std::abs(world[0][1]) * e.x + std::abs(world[1][1]) * e.y + std::abs(world[2][1]) * e.z,
-                    std::abs(world[0][2]) * e.x + std::abs(world[1][2]) * e.y + std::abs(world[2][2]) * e.z};
-      drawn.push_back({r, mesh, world, c0 - we, c0 + we});
+      for (const GlChunk& chunk : mesh->chunks) {
+        // World box of the piece's box: centre moved, extents through the absolute matrix.
+        const Vec3 c0 = Vec3{world * Vec4{chunk.bounds.center(), 1.0F}};
+        const Vec3 e = chunk.bounds.extents();
+        const Vec3 we{std::abs(world[0][0]) * e.x + std::abs(world[1][0]) * e.y + std::abs(world[2][0]) * e.z,
+                      std::abs(world[0][1]) * e.x + std::abs(world[1][1]) * e.y + std::abs(world[2][1]) * e.z,
+                      std::abs(world[0][2]) * e.x + std::abs(world[1][2]) * e.y + std::abs(world[2][2]) * e.z};
+        drawn.push_back({r, mesh, &chunk, world, c0 - we, c0 + we});
+      }
     }
   }
   for (const auto& child : o.children()) walk(*child, world);
@@ -440,18 +506,24 @@ void GlRenderer::State::drawSkyOnly(const Camera& camera, int width, int height,
 }
 
 void GlRenderer::State::uploadInstances() {
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  const std::size_t bytes = instances.size() * sizeof(Mat4);
-  // A fresh store each pass: the driver need not wait for the previous draws to finish.
-  if (instances.size() > instanceCapacity) instanceCapacity = std::max<std::size_t>(instances.size(), instanceCapacity * 2);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
-  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  ring = (ring + 1) % kRing;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffers[ring]);
+  std::size_t& capacity = instanceCapacities[ring];
+  const std::size_t count = std::max<std::size_t>(instances.size(), 1);
+  if (count > capacity) {
+    capacity = std::max(count, capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+  }
+  if (!instances.empty()) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(Mat4)), instances.data());
+  }
   checkGl();
 }
 
 // Visible draws of this frame's renderers into `opaque` and `translucent` (or, for the
 // shadow pass, casters into `opaque`).
 void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow) {
+  OwnTime own(sceneSeconds);
   opaque.clear();
   translucent.clear();
   const bool fogCull = !forShadow && environment && environment->fog && environment->fogEnd > environment->fogStart;
@@ -466,6 +538,7 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
     const Vec3 centre = (d.lo + d.hi) * 0.5F;
     const float radius = glm::length(d.hi - d.lo) * 0.5F;
     const float distance = glm::length(centre - eye);
+    const float nearest = glm::length(glm::clamp(eye, d.lo, d.hi) - eye);
     if (!forShadow) {
       // Fully in the fog: it would be drawn the colour of the horizon behind it.
       if (fogCull && distance - radius > fogEnd) {
@@ -478,7 +551,8 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
       }
     }
     const auto& materials = d.renderer->materials;
-    for (const SubMesh& range : d.mesh->ranges) {
+    {
+      const SubMesh& range = d.chunk->range;
       const Material* m = &fallback;
       if (!materials.empty()) {
         const std::size_t slot = std::min<std::size_t>(static_cast<std::size_t>(range.materialSlot), materials.size() - 1);
@@ -487,11 +561,10 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
       const GlTexture& tex = textures.get(m->mainTexture, *log);
       const bool see = m->color.a < 0.999F || tex.translucent;
       if (forShadow) {
-        if (see) continue;
-        opaque.push_back({d.mesh, &range, Shade{}, i, 0.0F});
+        if (!see) opaque.push_back({d.mesh, &range, Shade{}, i, 0.0F});
         continue;
       }
-      Item item{d.mesh, &range, Shade{tex.id, m->color, m->mainTextureOffset()}, i, distance};
+      Item item{d.mesh, &range, Shade{tex.id, m->color, m->mainTextureOffset()}, i, see ? distance : nearest};
       (see ? translucent : opaque).push_back(item);
     }
   }
@@ -499,58 +572,76 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
 
 // Draws `items` in batches of one mesh range and one material, with every instance's matrix
 // in one buffer.
-void GlRenderer::State::drawBatches(std::vector<Item>& items, bool sortByState, bool depthOnly) {
+// Sorts `items` into batches of one mesh range and one material, appending their model
+// matrices to the frame's instance list.
+void GlRenderer::State::prepareBatches(std::vector<Item>& items, bool sortByState, bool depthOnly,
+                                       std::vector<Batch>& out) {
+  out.clear();
   if (items.empty()) return;
+  OwnTime own(sceneSeconds);
   if (sortByState) {
     std::sort(items.begin(), items.end(), batchOrder);
   } else {
     // Far to near, so what lies behind shows through.
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   }
-  instances.clear();
+  const std::size_t base = instances.size();
   for (const Item& it : items) instances.push_back(drawn[it.drawn].model);
-  uploadInstances();
+  for (std::size_t start = 0; start < items.size();) {
+    std::size_t end = start + 1;
+    float nearest = items[start].distance;
+    if (sortByState) {
+      while (end < items.size() && sameBatch(items[start], items[end])) {
+        nearest = std::min(nearest, items[end].distance);
+        ++end;
+      }
+    }
+    const Item& it = items[start];
+    out.push_back({it.mesh, it.range, it.shade, base + start, static_cast<GLsizei>(end - start), nearest});
+    start = end;
+  }
+  // Opaque batches near to far: what is in front hides what is behind before it is shaded.
+  if (sortByState && !depthOnly) {
+    std::sort(out.begin(), out.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+  }
+}
 
+void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOnly) {
+  if (list.empty()) return;
   GLuint boundVao = 0;
   GLuint boundTexture = 0;
   Shade lastShade{};
   bool haveShade = false;
-  std::size_t start = 0;
-  while (start < items.size()) {
-    std::size_t end = start + 1;
-    if (sortByState) {
-      while (end < items.size() && sameBatch(items[start], items[end])) ++end;
-    }
-    const Item& it = items[start];
-    if (it.mesh->vao != boundVao) {
-      boundVao = it.mesh->vao;
+  for (const Batch& batch : list) {
+    if (batch.mesh->vao != boundVao) {
+      boundVao = batch.mesh->vao;
       glBindVertexArray(boundVao);
     }
-    pointInstances(instanceBuffer, start);
+    pointInstances(instanceBuffers[ring], batch.first);
     if (!depthOnly) {
-      if (it.shade.texture != boundTexture) {
-        boundTexture = it.shade.texture;
+      if (batch.shade.texture != boundTexture) {
+        boundTexture = batch.shade.texture;
         glBindTexture(GL_TEXTURE_2D, boundTexture);
       }
-      if (!haveShade || !(it.shade.color == lastShade.color)) {
-        glUniform4f(u.color, it.shade.color.r, it.shade.color.g, it.shade.color.b, it.shade.color.a);
+      if (!haveShade || !(batch.shade.color == lastShade.color)) {
+        glUniform4f(u.color, batch.shade.color.r, batch.shade.color.g, batch.shade.color.b, batch.shade.color.a);
       }
-      if (!haveShade || it.shade.offset != lastShade.offset) glUniform2f(u.uvOffset, it.shade.offset.x, it.shade.offset.y);
-      lastShade = it.shade;
+      if (!haveShade || batch.shade.offset != lastShade.offset) {
+        glUniform2f(u.uvOffset, batch.shade.offset.x, batch.shade.offset.y);
+      }
+      lastShade = batch.shade;
       haveShade = true;
     }
-    const auto count = static_cast<GLsizei>(end - start);
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(it.range->indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(it.range->firstIndex) * 4U),  // NOLINT
-                            count);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.range->indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.range->firstIndex) * 4U),  // NOLINT
+                            batch.count);
     ++stats->drawCalls;
-    const long long tris = static_cast<long long>(it.range->indexCount / 3) * count;
+    const long long tris = static_cast<long long>(batch.range->indexCount / 3) * batch.count;
     stats->triangles += tris;
     if (depthOnly) {
       ++stats->shadowDrawCalls;
       stats->shadowTriangles += tris;
     }
-    start = end;
   }
   glBindVertexArray(0);
   checkGl();
@@ -586,15 +677,16 @@ bool GlRenderer::State::ensureMsaa(int width, int height) {
   return true;
 }
 
-// Renders the sun's depth over the near part of the camera's view. The covered sphere has a
+// Plans the sun's depth over the near part of the camera's view. The covered sphere has a
 // fixed size and its centre moves in whole shadow texels, so shadow edges stay put while the
 // camera moves and turns.
-void GlRenderer::State::shadowPass(const ViewCamera& cam, float aspect, Mat4& lightViewProj, float& texelWorld) {
+void GlRenderer::State::planShadow(Plan& plan) {
+  const ViewCamera& cam = plan.cam;
   const Camera& c = *cam.camera;
   const float nearZ = c.nearClip;
   const float farZ = std::min(kShadowDistance, c.farClip);
   const float tanV = std::tan(glm::radians(c.fieldOfView) * 0.5F);
-  const float tanH = tanV * aspect;
+  const float tanH = tanV * plan.aspect;
   const float midZ = (nearZ + farZ) * 0.5F;
   const Vec3 corner{farZ * tanH, farZ * tanV, farZ - midZ};
   const float radius = std::ceil(glm::length(corner));
@@ -603,16 +695,19 @@ void GlRenderer::State::shadowPass(const ViewCamera& cam, float aspect, Mat4& li
   const Vec3 up = std::abs(sunTravel.y) > 0.99F ? kForward : kUp;
   const Mat4 lightView = glm::lookAt(Vec3{0.0F}, sunTravel, up);
   Vec3 lc = Vec3{lightView * Vec4{centre, 1.0F}};
-  texelWorld = 2.0F * radius / static_cast<float>(kShadowSize);
-  lc.x = std::floor(lc.x / texelWorld) * texelWorld;
-  lc.y = std::floor(lc.y / texelWorld) * texelWorld;
+  plan.texelWorld = 2.0F * radius / static_cast<float>(shadowSize);
+  lc.x = std::floor(lc.x / plan.texelWorld) * plan.texelWorld;
+  lc.y = std::floor(lc.y / plan.texelWorld) * plan.texelWorld;
   const Mat4 proj =
       glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - kShadowReach, -lc.z + radius);
-  lightViewProj = proj * lightView;
+  plan.lightViewProj = proj * lightView;
+  collect(Frustum(plan.lightViewProj), cam.position, 0.0F, true);
+  prepareBatches(opaque, true, true, plan.shadow);
+}
 
-  collect(Frustum(lightViewProj), cam.position, 0.0F, true);
+void GlRenderer::State::drawShadow(const Plan& plan) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glViewport(0, 0, kShadowSize, kShadowSize);
+  glViewport(0, 0, shadowSize, shadowSize);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -621,36 +716,55 @@ void GlRenderer::State::shadowPass(const ViewCamera& cam, float aspect, Mat4& li
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5F, 3.0F);
   glUseProgram(depth.id());
-  glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-  drawBatches(opaque, true, true);
+  glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, &plan.lightViewProj[0][0]);
+  drawBatches(plan.shadow, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   checkGl();
 }
 
-void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height, GLuint target) {
+// What a camera draws this frame, worked out before anything is drawn so every instance
+// matrix of the frame goes to the GPU in one upload.
+bool GlRenderer::State::planCamera(const ViewCamera& cam, int width, int height, Plan& plan) {
   const Camera& c = *cam.camera;
   const ViewportRect& r = c.viewport;
   const int x0 = static_cast<int>(std::lround(std::clamp(r.x, 0.0F, 1.0F) * static_cast<float>(width)));
   const int y0 = static_cast<int>(std::lround(std::clamp(r.y, 0.0F, 1.0F) * static_cast<float>(height)));
   const int x1 = static_cast<int>(std::lround(std::clamp(r.x + r.width, 0.0F, 1.0F) * static_cast<float>(width)));
   const int y1 = static_cast<int>(std::lround(std::clamp(r.y + r.height, 0.0F, 1.0F) * static_cast<float>(height)));
-  const int vw = x1 - x0;
-  const int vh = y1 - y0;
-  if (vw <= 0 || vh <= 0) return;
-  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+  plan.cam = cam;
+  plan.x = x0;
+  plan.y = y0;
+  plan.width = x1 - x0;
+  plan.height = y1 - y0;
+  if (plan.width <= 0 || plan.height <= 0) return false;
+  plan.aspect = static_cast<float>(plan.width) / static_cast<float>(plan.height);
+  plan.castShadows = shadows && sun && sun->castsShadows && c.clearFlags != CameraClearFlags::Nothing;
+  plan.lightViewProj = Mat4{1.0F};
+  plan.texelWorld = 0.0F;
+  plan.shadow.clear();
+  if (plan.castShadows) planShadow(plan);
 
+  const Mat4 view = glm::inverse(glm::translate(Mat4{1.0F}, cam.position) * glm::mat4_cast(cam.rotation));
+  plan.viewProj = c.projection(plan.aspect) * view;
+  const float pixelsPerRadian = static_cast<float>(plan.height) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
+  collect(Frustum(plan.viewProj), cam.position, pixelsPerRadian, false);
+  prepareBatches(opaque, true, false, plan.opaque);
+  prepareBatches(translucent, false, false, plan.translucent);
+  return true;
+}
+
+void GlRenderer::State::drawCamera(const Plan& plan, GLuint target) {
+  const ViewCamera& cam = plan.cam;
+  const Camera& c = *cam.camera;
   static const Environment defaults;
   const Environment& env = environment ? *environment : defaults;
   const bool sunShines = sun != nullptr;
 
-  Mat4 lightViewProj{1.0F};
-  float texelWorld = 0.0F;
-  const bool castShadows = shadows && sunShines && sun->castsShadows && c.clearFlags != CameraClearFlags::Nothing;
-  if (castShadows) shadowPass(cam, aspect, lightViewProj, texelWorld);
+  if (plan.castShadows) drawShadow(plan);
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(x0, y0, vw, vh);
-  glScissor(x0, y0, vw, vh);
+  glViewport(plan.x, plan.y, plan.width, plan.height);
+  glScissor(plan.x, plan.y, plan.width, plan.height);
   glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -667,20 +781,13 @@ void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height,
     case CameraClearFlags::Nothing: break;
   }
 
-  const Mat4 view = glm::inverse(glm::translate(Mat4{1.0F}, cam.position) * glm::mat4_cast(cam.rotation));
-  const Mat4 viewProj = c.projection(aspect) * view;
-  const float pixelsPerRadian = static_cast<float>(vh) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
-  collect(Frustum(viewProj), cam.position, pixelsPerRadian, false);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  // Meshes wind counter-clockwise seen from outside in our left-handed world, which the
-  // projection's mirror turns clockwise on screen.
-  glFrontFace(GL_CW);
+  // Meshes are drawn from both sides: their winding is not relied on.
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(scene.id());
-  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &plan.viewProj[0][0]);
   glUniform3f(u.camera, cam.position.x, cam.position.y, cam.position.z);
   const Vec3 forward = cam.rotation * kForward;
   glUniform3f(u.viewForward, forward.x, forward.y, forward.z);
@@ -696,31 +803,31 @@ void GlRenderer::State::drawCamera(const ViewCamera& cam, int width, int height,
   const bool fog = env.fog && env.fogEnd > env.fogStart;
   glUniform2f(u.fog, fog ? env.fogStart : 0.0F, fog ? 1.0F / (env.fogEnd - env.fogStart) : 0.0F);
   if (shadows) {
-    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    glUniform1f(u.normalBias, texelWorld * 1.5F);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &plan.lightViewProj[0][0]);
+    glUniform1f(u.normalBias, plan.texelWorld * 1.5F);
     // Without a shadow this frame every lookup lands outside the map and reads lit.
-    if (!castShadows) {
+    if (!plan.castShadows) {
       const Mat4 away = glm::translate(Mat4{1.0F}, Vec3{10.0F, 10.0F, 0.0F}) * glm::scale(Mat4{1.0F}, Vec3{0.0F});
       glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &away[0][0]);
     }
-    glUniform2f(u.shadowTexel, 1.0F / kShadowSize, 1.0F / kShadowSize);
+    glUniform2f(u.shadowTexel, 1.0F / static_cast<float>(shadowSize), 1.0F / static_cast<float>(shadowSize));
     glActiveTexture(GL_TEXTURE0 + kUnitShadow);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0 + kUnitBase);
   }
-  drawBatches(opaque, true, false);
+  drawBatches(plan.opaque, false);
 
   // The sky after the opaque scene: only the pixels nothing covers pay for it.
   if (c.clearFlags == CameraClearFlags::Skybox) {
-    drawSky(c, cam.rotation, aspect);
+    drawSky(c, cam.rotation, plan.aspect);
     glUseProgram(scene.id());
   }
 
-  if (!translucent.empty()) {
+  if (!plan.translucent.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(translucent, false, false);
+    drawBatches(plan.translucent, false);
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);
@@ -738,6 +845,8 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   s.interpolation = std::clamp(interpolation, 0.0F, 1.0F);
   if (width <= 0 || height <= 0) return;
 
+  s.sceneSeconds = 0.0;
+  OwnTime walking(s.sceneSeconds);
   s.drawn.clear();
   s.cameras.clear();
   s.environment = nullptr;
@@ -756,10 +865,12 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   std::stable_sort(s.cameras.begin(), s.cameras.end(), [](const ViewCamera& a, const ViewCamera& b) {
     return a.camera->depth < b.camera->depth;
   });
+  walking.stop();
   stats_.objects = static_cast<int>(s.drawn.size());
   stats_.cameras = static_cast<int>(s.cameras.size());
 
   const GLuint target = (quality_ == Quality::High && s.ensureMsaa(width, height)) ? s.msaaFbo : 0;
+  if (s.shadows) s.fitShadowMap(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
@@ -777,7 +888,14 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
     }();
     s.drawSkyOnly(*horizon, width, height, target);
   }
-  for (const ViewCamera& cam : s.cameras) s.drawCamera(cam, width, height, target);
+  s.instances.clear();
+  s.plans.resize(std::max(s.plans.size(), s.cameras.size()));
+  std::size_t planned = 0;
+  for (const ViewCamera& cam : s.cameras) {
+    if (s.planCamera(cam, width, height, s.plans[planned])) ++planned;
+  }
+  s.uploadInstances();
+  for (std::size_t i = 0; i < planned; ++i) s.drawCamera(s.plans[i], target);
 
   if (target != 0) {
     glDisable(GL_SCISSOR_TEST);
@@ -801,6 +919,7 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   glBindTexture(GL_TEXTURE_2D, 0);
   checkGl();
   stats_.cpuMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  stats_.sceneMs = s.sceneSeconds * 1000.0;
 }
 
 bool GlRenderer::textureResolves(std::string_view name, World& world) {

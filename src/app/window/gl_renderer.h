@@ -16,10 +16,11 @@ struct RenderStats {
   long long triangles = 0;   // every pass, the shadow pass included
   int shadowDrawCalls = 0;
   long long shadowTriangles = 0;
-  int objects = 0;           // renderers of live objects with something to draw
-  int culled = 0;            // of those, left out of a camera's view (frustum, fog, size)
+  int objects = 0;  // pieces to draw of live renderers: each mesh range, large meshes cut up
+  int culled = 0;   // of those, left out of a camera's view (frustum, fog, size)
   int cameras = 0;
-  double cpuMs = 0.0;  // time spent in render() on the calling thread
+  double cpuMs = 0.0;    // time spent in render() on the calling thread, the driver's included
+  double sceneMs = 0.0;  // of that, the renderer's own work: walking the scene, culling, sorting
 };
 
 class GlRenderer {

@@ -11,7 +11,8 @@
 namespace gallop {
 namespace {
 
-GLuint upload(int width, int height, const std::uint8_t* rgba, bool repeat, bool mipmaps, float anisotropy) {
+GLuint upload(int width, int height, const std::uint8_t* rgba, bool repeat, bool mipmaps, float anisotropy,
+              bool blendLevels) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -21,7 +22,7 @@ GLuint upload(int width, int height, const std::uint8_t* rgba, bool repeat, bool
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mipmaps ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? (blendLevels ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_NEAREST);
   if (mipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);
     if (anisotropy > 1.0F) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
@@ -41,10 +42,11 @@ GlTextures::~GlTextures() {
   if (missing_.id != 0) glDeleteTextures(1, &missing_.id);
 }
 
-void GlTextures::init(float maxAnisotropy) {
+void GlTextures::init(float maxAnisotropy, bool blendLevels) {
   anisotropy_ = maxAnisotropy;
+  blendLevels_ = blendLevels;
   const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
-  white_.id = upload(1, 1, white.data(), true, false, 1.0F);
+  white_.id = upload(1, 1, white.data(), true, false, 1.0F, false);
   // Magenta and black squares: unmistakable on any surface.
   std::vector<std::uint8_t> check(8 * 8 * 4);
   for (int y = 0; y < 8; ++y) {
@@ -57,7 +59,7 @@ void GlTextures::init(float maxAnisotropy) {
       p[3] = 255;
     }
   }
-  missing_.id = upload(8, 8, check.data(), true, false, 1.0F);
+  missing_.id = upload(8, 8, check.data(), true, false, 1.0F, false);
 }
 
 const GlTexture& GlTextures::get(std::string_view name, Log& log) {
@@ -68,7 +70,7 @@ const GlTexture& GlTextures::get(std::string_view name, Log& log) {
   if (auto image = makeTexture(name);
       image && image->width > 0 && image->height > 0 &&
       image->rgba.size() == static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4U) {
-    t.id = upload(image->width, image->height, image->rgba.data(), image->repeat, true, anisotropy_);
+    t.id = upload(image->width, image->height, image->rgba.data(), image->repeat, true, anisotropy_, blendLevels_);
     for (std::size_t i = 3; i < image->rgba.size(); i += 4) {
       if (image->rgba[i] < 255) {
         t.translucent = true;

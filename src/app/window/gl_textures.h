@@ -23,8 +23,10 @@ class GlTextures {
   GlTextures(const GlTextures&) = delete;
   GlTextures& operator=(const GlTextures&) = delete;
 
-  // The plain white texture untextured materials sample, and the fallback.
-  void init(float maxAnisotropy);
+  // Makes the plain white texture untextured materials sample, and the fallback. Textures
+  // blend between mipmap levels only when `blendLevels` (trilinear filtering costs a
+  // software rasteriser twice the lookups).
+  void init(float maxAnisotropy, bool blendLevels);
   const GlTexture& white() const { return white_; }
   const GlTexture& missing() const { return missing_; }
   // The texture of that name; empty: white; unknown: the fallback, logged once to `log`.
@@ -36,6 +38,7 @@ class GlTextures {
   GlTexture white_;
   GlTexture missing_;
   float anisotropy_ = 1.0F;
+  bool blendLevels_ = true;
   std::unordered_map<std::string, GlTexture> byName_;
 };
 
