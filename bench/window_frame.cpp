@@ -45,6 +45,8 @@ double percentile(std::vector<double> v, double p) {
 void prepareEnvironment() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // Let an interrupt or a timeout stop the run: SDL would turn it into a quit event.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
 }
 
 std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality) {
@@ -96,6 +98,7 @@ void BM_RaceFrame(benchmark::State& state) {
 
   std::vector<double> frames;
   std::vector<double> renderer;
+  std::vector<double> own;
   RenderStats sample;
   for (auto _ : state) {
     session->world().loadSceneNow(kRaceScene);
@@ -110,6 +113,7 @@ void BM_RaceFrame(benchmark::State& state) {
       glFinish();
       frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       renderer.push_back(window->renderer().stats().cpuMs);
+      own.push_back(window->renderer().stats().sceneMs);
       if (i == kFrames / 2) {
         sample = window->renderer().stats();
         // A picture of the measured frame, to see what was drawn.
@@ -123,7 +127,10 @@ void BM_RaceFrame(benchmark::State& state) {
     }
   }
   report(state, frames);
-  state.counters["renderer_ms"] = percentile(renderer, 0.5);
+  // In render(), the driver's work on this thread included (llvmpipe shades vertices here),
+  // and of that the renderer's own: walking the scene, culling, sorting.
+  state.counters["render_call_ms"] = percentile(renderer, 0.5);
+  state.counters["renderer_own_ms"] = percentile(own, 0.5);
   state.counters["triangles"] = static_cast<double>(sample.triangles);
   state.counters["shadow_tris"] = static_cast<double>(sample.shadowTriangles);
   state.counters["draws"] = sample.drawCalls;
@@ -161,8 +168,6 @@ void BM_ClearAndPresent(benchmark::State& state) {
 BENCHMARK(BM_ClearAndPresent)->Args({1280, 720})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kMillisecond);
 // Arguments: width, height, quality (0 low, 1 high).
 BENCHMARK(BM_RaceFrame)
-    ->Args({320, 180, 0})
-    ->Args({320, 180, 1})
     ->Args({1280, 720, 0})
     ->Args({1280, 720, 1})
     ->Args({1920, 1080, 0})
