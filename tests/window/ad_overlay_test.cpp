@@ -119,6 +119,7 @@ class AdOverlayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WindowOptions o;
+    o.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
     o.width = kWindowW;
     o.height = kWindowH;
     o.fixedStep = true;

@@ -72,7 +72,7 @@ class Desktop : public ::testing::Test {
   void start(const std::string& args, const std::string& script = "") {
     const auto in = dir_ / "stdin.txt";
     writeFile(in, script);
-    const std::string command = x_.env() + " SDL_AUDIODRIVER=dummy " + GALLOP_BINARY + " --width " +
+    const std::string command = x_.env() + " SDL_AUDIODRIVER=dummy " + GALLOP_BINARY + " --quality low --width " +
                                 std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --store " +
                                 store() + " " + args + " < " + in.string() + " > " + (dir_ / "out.txt").string() +
                                 " 2>&1";

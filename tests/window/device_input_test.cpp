@@ -25,6 +25,7 @@ class DeviceRace : public ::testing::Test {
  protected:
   void SetUp() override {
     WindowOptions o;
+    o.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
     o.fixedStep = true;
     o.vsync = false;
     o.width = 320;

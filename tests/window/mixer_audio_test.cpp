@@ -177,6 +177,7 @@ TEST(MixerWithoutDevice, OneLineAndSilence) {
 // beside it, and all of it held by the pause the race's end turns on.
 TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
   WindowOptions o;
+  o.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
   o.fixedStep = true;
   o.vsync = false;
   o.width = 320;

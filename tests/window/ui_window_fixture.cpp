@@ -77,6 +77,7 @@ void UiWindowTest::open(int w, int h, bool player, long long coins) {
   win.width = w;
   win.height = h;
   win.hidden = true;
+  win.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
   win.fixedStep = true;
   win.vsync = false;
   std::string error;

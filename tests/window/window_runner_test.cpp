@@ -22,6 +22,7 @@ class WindowRunnerTest : public ::testing::Test {
       options.width = 480;
       options.height = 270;
     }
+    options.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
     std::string error;
     runner_ = WindowRunner::open(options, error);
     ASSERT_TRUE(runner_) << error;
@@ -227,7 +228,7 @@ TEST_F(WindowRunnerTest, PicturesOfTheSplashTheMenuAndARace) {
   ASSERT_EQ(script("until-scene menu 30\nframes 30\n"), 0);
   const Image menu = picture("menu.png");
   ASSERT_EQ(script("menu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 1\nstart-level\nuntil-scene race 30\n"
-                   "frames 2\n"),
+                   "wait 1.5\n"),
             0);
   const Image start = picture("race-start.png");
   ASSERT_EQ(script("autopilot on\nwait 6\n"), 0);
@@ -238,8 +239,12 @@ TEST_F(WindowRunnerTest, PicturesOfTheSplashTheMenuAndARace) {
 
   for (const Image* img : {&splash, &menu, &start, &racing}) EXPECT_GT(img->colours(), 8) << "one flat colour";
   for (const Image* img : {&start, &racing}) {
-    EXPECT_TRUE(skyLike(img->mean(0.0, 0.08))) << "no sky at the top";
-    EXPECT_FALSE(skyLike(img->mean(0.75, 1.0))) << "sky where the track should be";
+    // Above the horizon, between the HUD's corner cards and below its progress bar: a light
+    // sky of any time of day (a morning sky is warm rather than blue); the track below is darker.
+    const auto lightSky = [](Rgb c) { return c.r + c.g + c.b > 420; };
+    const Rgb top = img->mean(0.12, 0.22, 0.35, 0.65);
+    EXPECT_TRUE(lightSky(top)) << "no sky at the top: " << top.r << " " << top.g << " " << top.b;
+    EXPECT_FALSE(lightSky(img->mean(0.75, 1.0))) << "sky where the track should be";
   }
   // The horse runs: the lower middle of the picture changes between two moments.
   EXPECT_GT(changedShare(racing, later, 0.5, 1.0), 0.02);

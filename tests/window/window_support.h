@@ -35,8 +35,11 @@ inline ProgramRun runShell(const std::string& command, const std::string& script
   return r;
 }
 
+// Window runs draw in the low preset unless a test asks otherwise: on software GL shadows and
+// 4x multisampling cost many times the frame, and no test here depends on them.
 inline ProgramRun runGallop(const std::string& args, const std::string& script = "", const std::string& env = "") {
-  return runShell(env + " " + GALLOP_BINARY + " " + args, script);
+  const bool window = args.find("--headless") == std::string::npos && args.find("--quality") == std::string::npos;
+  return runShell(env + " " + GALLOP_BINARY + (window ? " --quality low " : " ") + args, script);
 }
 
 inline std::filesystem::path artifact(const std::string& name) {
@@ -58,11 +61,11 @@ struct Image {
     const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4U;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
-  // The mean colour of a band of rows, as fractions of the height.
-  Rgb mean(double top, double bottom) const {
+  // The mean colour of a band of rows (and, if given, of columns), as fractions of the size.
+  Rgb mean(double top, double bottom, double left = 0.0, double right = 1.0) const {
     long long r = 0, g = 0, b = 0, n = 0;
     for (int y = static_cast<int>(top * height); y < static_cast<int>(bottom * height); ++y) {
-      for (int x = 0; x < width; x += 4) {
+      for (int x = static_cast<int>(left * width); x < static_cast<int>(right * width); x += 4) {
         const Rgb c = at(x, y);
         r += c.r;
         g += c.g;

@@ -324,7 +324,9 @@ void WindowRunner::frame() {
           screenshotError_ = options_.screenshot + ": cannot be written";
         }
       }
+      const auto swapStart = Clock::now();
       SDL_GL_SwapWindow(window_);
+      lastSwap_ = Clock::now() - swapStart;
     }
   }
   ++framesDrawn_;
@@ -343,7 +345,9 @@ void WindowRunner::pace(Clock::time_point workStart) {
     return;
   }
   if (vsyncSet_ && options_.maxFps <= 0 && limiterPeriod_.count() == 0 && framesDrawn_ > kSwapsBeforeJudging) {
-    const double took = std::chrono::duration<double>(now - workStart).count();
+    // Judged by the swap alone: a swap that waits for the display takes most of a refresh
+    // whatever the frame cost, while an ignored interval returns at once even after a slow frame.
+    const double took = std::chrono::duration<double>(lastSwap_).count();
     quickSwaps_ = took < kQuickSwapShare / refreshHz_ ? quickSwaps_ + 1 : 0;
     if (quickSwaps_ >= kQuickSwapsForLimiter) {
       limiterPeriod_ = periodOf(refreshHz_);

@@ -110,6 +110,7 @@ class WindowRunner {
   double refreshHz_ = 60.0;
   bool vsyncSet_ = false;
   int quickSwaps_ = 0;
+  std::chrono::steady_clock::duration lastSwap_{};  // how long the last buffer swap took
   std::chrono::steady_clock::duration limiterPeriod_{0};
   std::chrono::steady_clock::time_point nextDeadline_{};
   std::chrono::steady_clock::time_point lastFrame_{};
