@@ -54,7 +54,9 @@ TEST(ScriptFuzz, AnyScriptParsesToSoundCommandsOrStopsAtOneLine) {
       EXPECT_TRUE(std::isfinite(c.number)) << c.verb;
       EXPECT_GE(c.number, c.verb == "axis" || c.verb == "level" ? static_cast<double>(INT_MIN) : 0.0) << c.verb;
       EXPECT_LE(c.number, 1e9) << c.verb;
-      if (c.verb == "axis") EXPECT_LE(std::abs(c.number), 1.0);
+      if (c.verb == "axis") {
+        EXPECT_LE(std::abs(c.number), 1.0);
+      }
     }
   }
   EXPECT_GT(refused, cases / 10);

@@ -45,6 +45,7 @@ class GlContext {
     window_ = SDL_CreateWindow("renderer test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!context_) error_ = SDL_GetError();
+    keepWindowLibrariesLoaded();  // as the game's own windows do
   }
   ~GlContext() {
     if (context_) SDL_GL_DeleteContext(context_);

@@ -234,7 +234,9 @@ TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
     ++stings;
     // (On a busy machine it may have played to its end already: the device keeps real time.)
     const int ch = mixerChannelOf(mixer, sting);
-    if (ch >= 0) EXPECT_EQ(Mix_Paused(ch), 0) << name << " held by the pause it is meant to play over";
+    if (ch >= 0) {
+      EXPECT_EQ(Mix_Paused(ch), 0) << name << " held by the pause it is meant to play over";
+    }
   }
   EXPECT_EQ(stings, 1) << "the end of the race is not marked by its sting";
   runner->detach();

@@ -42,11 +42,22 @@ bool isPointerEvent(Uint32 type) {
   }
 }
 
+// Runs keepWindowLibrariesLoaded() however open() returns.
+struct KeepLibrariesOnReturn {
+  ~KeepLibrariesOnReturn() { keepWindowLibrariesLoaded(); }
+};
+
+Clock::duration periodOf(double fps) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+}
+
+}  // namespace
+
 // The system libraries a window loads on demand (the GL driver and EGL, the X client
 // libraries SDL opens) stay loaded for the life of the process: a window opened again later
 // finds them in place, and what they keep in their globals is not taken for a leak by the
 // sanitizer builds' leak check once they would have been unloaded.
-void keepLoadedLibraries() {
+void keepWindowLibrariesLoaded() {
   std::vector<std::string> names;
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* out) {
@@ -56,17 +67,6 @@ void keepLoadedLibraries() {
       &names);
   for (const auto& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
-
-// Runs keepLoadedLibraries() however open() returns.
-struct KeepLibrariesOnReturn {
-  ~KeepLibrariesOnReturn() { keepLoadedLibraries(); }
-};
-
-Clock::duration periodOf(double fps) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-}
-
-}  // namespace
 
 bool savePng(const Picture& picture, const std::string& file, std::string& error) {
   if (picture.width <= 0 || picture.height <= 0 ||

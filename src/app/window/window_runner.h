@@ -45,6 +45,10 @@ struct Picture {
 };
 bool savePng(const Picture& picture, const std::string& file, std::string& error);
 
+// Keeps the system libraries a window has loaded (GL driver, EGL, X clients) loaded for the
+// life of the process; open() calls it, and so must code that opens its own GL window.
+void keepWindowLibrariesLoaded();
+
 class WindowRunner {
  public:
   // Opens the window, the GL context and the drawing parts. Without a display or without
