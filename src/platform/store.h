@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/save_table.h"
+
 namespace gallop {
 
 class Log;
@@ -28,6 +30,21 @@ class Store {
   virtual bool flush() { return true; }
   // One line saying what is not saved, where and why; empty when everything is saved.
   virtual std::string unsavedSummary() const { return {}; }
+
+  // The table `layout.name` of this save (see save_table.h), made when missing and brought
+  // into `layout` when found in another shape; owned by the store, alive as long as it.
+  // Asking again for the same name gives the same table. nullptr, with `problem` set, only
+  // for a layout that is not usable or differs from the one the name was first asked with.
+  SaveTable* table(const TableLayout& layout, std::string* problem = nullptr);
+
+ protected:
+  // Makes the table for a new name; the in-memory store keeps it in memory.
+  virtual std::unique_ptr<SaveTable> makeTable(const TableLayout& layout);
+  const std::map<std::string, std::unique_ptr<SaveTable>, std::less<>>& tables() const { return tables_; }
+  void closeTables() { tables_.clear(); }
+
+ private:
+  std::map<std::string, std::unique_ptr<SaveTable>, std::less<>> tables_;
 };
 
 class MemoryStore final : public Store {

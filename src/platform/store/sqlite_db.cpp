@@ -35,6 +35,11 @@ void Statement::bindText(int index, std::string_view text) {
 }
 void Statement::bindInt(int index, long long value) { sqlite3_bind_int64(stmt_.get(), index, value); }
 void Statement::bindDouble(int index, double value) { sqlite3_bind_double(stmt_.get(), index, value); }
+void Statement::bindBlob(int index, const void* data, std::size_t bytes) {
+  // A zero-length blob is still a blob, not NULL: SQLite needs a non-null pointer for that.
+  static const char kEmpty = 0;
+  sqlite3_bind_blob64(stmt_.get(), index, bytes ? data : &kEmpty, bytes, SQLITE_TRANSIENT);
+}
 
 int Statement::step() {
   if (!stmt_) return SQLITE_MISUSE;

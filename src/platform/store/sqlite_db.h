@@ -35,6 +35,7 @@ class Statement {
   void bindText(int index, std::string_view text);
   void bindInt(int index, long long value);
   void bindDouble(int index, double value);
+  void bindBlob(int index, const void* data, std::size_t bytes);
   // One step; returns the SQLite result code. The statement is reset for reuse when done.
   int step();
   void reset();

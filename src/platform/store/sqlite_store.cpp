@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/store/sqlite_db.h"
+#include "platform/store/sqlite_table.h"
 
 namespace gallop {
 
@@ -306,17 +307,32 @@ class SqliteStore final : public Store {
 
   std::vector<std::string> unsavedKeys() const override { return {unsaved_.begin(), unsaved_.end()}; }
 
+  ~SqliteStore() override { closeTables(); }  // before the connection they use
+
   bool flush() override {
-    if (unsaved_.empty()) return true;
+    bool all = true;
+    for (const auto& [name, t] : tables()) all &= t->flush();
+    if (unsaved_.empty()) return all;
     write();
-    return unsaved_.empty();
+    return all && unsaved_.empty();
   }
 
   std::string unsavedSummary() const override {
-    if (unsaved_.empty()) return {};
-    std::string keys;
-    for (const std::string& k : unsaved_) keys += (keys.empty() ? "\"" : ", \"") + sqlite::printable(k) + "\"";
-    return "progress not saved to " + file_.string() + ": " + keys + " (" + sqlite::printable(problem_) + ")";
+    std::string out;
+    if (!unsaved_.empty()) {
+      std::string keys;
+      for (const std::string& k : unsaved_) keys += (keys.empty() ? "\"" : ", \"") + sqlite::printable(k) + "\"";
+      out = "progress not saved to " + file_.string() + ": " + keys + " (" + sqlite::printable(problem_) + ")";
+    }
+    for (const auto& [name, t] : tables()) {
+      if (std::string line = t->unsavedSummary(); !line.empty()) out += (out.empty() ? "" : "; ") + line;
+    }
+    return out;
+  }
+
+ protected:
+  std::unique_ptr<SaveTable> makeTable(const TableLayout& layout) override {
+    return openSqliteTable(db_.get(), file_, layout, log_);
   }
 
  private:
