@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "content/meshes.h"
 #include "content/race_parts.h"
@@ -211,6 +212,8 @@ HorseRigAssets makeAssets() {
   a.shin = share(legMesh({{0.0F, 0.09F, 0.09F}, {kShin - 0.08F, 0.085F, 0.09F}, {kShin, 0.08F, 0.15F},
                           {kShin + 0.01F, 0.0F, 0.0F}},
                          "shin"));
+  // A flat strap one metre long, stretched from the hand to the bit each pose.
+  a.rein = share(boxMesh({0.022F, 0.008F, 1.0F}, {0.0F, 0.0F, 0.5F}, "rein"));
   a.upperArmLength = kUpperArm;
   a.forearmLength = kForearm;
   a.thighLength = kThigh;
@@ -276,6 +279,7 @@ HorseRigParts buildHorseRig(SceneObject& parent, const HorseLook& look, Renderer
   SceneObject& head = coated(part(neck, "Head", kNeckTop, a.head, look.coat));
   gait.neck = &neck.transform();
   gait.head = &head.transform();
+  parts.head = &head;
   SceneObject& tail = pointed(part(body, "Tail", kTailRoot, a.tail, look.points));
   gait.tail = &tail.transform();
 
@@ -329,6 +333,18 @@ LimbTargets addLimbTargets(const HorseRigParts& horse) {
   t.rightKnee = target(body, "RightKnee", {0.36F, 0.45F, 0.7F});
   t.leftFoot = target(*t.leftKnee->object().parent(), "LeftStirrup", {-0.3F, 0.0F, 0.12F});
   t.rightFoot = target(*t.rightKnee->object().parent(), "RightStirrup", {0.3F, 0.0F, 0.12F});
+  if (horse.head) {
+    // Either side of the mouth, a little behind the muzzle.
+    const Vec3 mouth = glm::normalize(Vec3{0.0F, -0.62F, 0.78F}) * 0.5F + Vec3{0.0F, -0.07F, 0.0F};
+    t.leftBit = target(*horse.head, "LeftBit", mouth + Vec3{-0.1F, 0.0F, 0.0F});
+    t.rightBit = target(*horse.head, "RightBit", mouth + Vec3{0.1F, 0.0F, 0.0F});
+  }
+  if (horse.withers) {
+    // Half way up the neck, on its upper sides.
+    const Vec3 crest = kNeckTop * 0.5F + Vec3{0.0F, 0.15F, -0.04F};
+    t.leftReinGuide = target(*horse.withers, "LeftReinGuide", crest + Vec3{-0.12F, 0.0F, 0.0F});
+    t.rightReinGuide = target(*horse.withers, "RightReinGuide", crest + Vec3{0.12F, 0.0F, 0.0F});
+  }
   return t;
 }
 
@@ -351,6 +367,15 @@ JockeyParts buildJockey(SceneObject& rider, const HorseRigParts& horse, const Li
   pose.hands = {targets.leftHand, targets.rightHand};
   pose.knees = {targets.leftKnee, targets.rightKnee};
   pose.feet = {targets.leftFoot, targets.rightFoot};
+  pose.bit = {targets.leftBit, targets.rightBit};
+  pose.reinGuide = {targets.leftReinGuide, targets.rightReinGuide};
+  if (targets.leftBit && targets.rightBit) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const char* side = i == 0 ? "Left" : "Right";
+      pose.reins[i] = &part(rider, (std::string(side) + "Rein").c_str(), Vec3{0.0F}, a.rein, a.leather).transform();
+      pose.reinEnds[i] = &part(rider, (std::string(side) + "ReinEnd").c_str(), Vec3{0.0F}, a.rein, a.leather).transform();
+    }
+  }
   pose.pelvis = &pelvis.transform();
   pose.torso = &torso.transform();
   pose.head = &head.transform();

@@ -24,7 +24,7 @@ struct HorseLook {
 // Shared materials and meshes of the figures.
 struct HorseRigAssets {
   MeshRef barrel, neck, mane, head, tail, foreUpper, foreLower, hindUpper, hindLower, hoof, saddle, cloth;
-  MeshRef pelvis, torso, headBall, cap, upperArm, forearm, thigh, shin;
+  MeshRef pelvis, torso, headBall, cap, upperArm, forearm, thigh, shin, rein;
   MaterialRef leather, skin, breeches, boots;
   // Lengths of the leg segments, hip to joint and joint to the sole of the hoof.
   float foreUpperLength = 0.0F, foreLowerLength = 0.0F, hindUpperLength = 0.0F, hindLowerLength = 0.0F;
@@ -39,6 +39,7 @@ struct HorseRigParts {
   SceneObject* body = nullptr;     // the barrel; its renderer is the coat the others follow
   SceneObject* saddle = nullptr;   // where the rider sits (on the body, so it moves with it)
   SceneObject* withers = nullptr;  // where the reins meet, on the neck
+  SceneObject* head = nullptr;     // the bit rings hang from it
   HorseGait* gait = nullptr;
   HorseCoat* coat = nullptr;
 };
@@ -66,6 +67,10 @@ struct LimbTargets {
   Transform* rightKnee = nullptr;
   Transform* leftFoot = nullptr;
   Transform* rightFoot = nullptr;
+  Transform* leftBit = nullptr;  // where the reins end, either side of the mouth
+  Transform* rightBit = nullptr;
+  Transform* leftReinGuide = nullptr;  // where the reins lie on the neck's crest
+  Transform* rightReinGuide = nullptr;
 };
 LimbTargets addLimbTargets(const HorseRigParts& horse);
 JockeyParts buildJockey(SceneObject& rider, const HorseRigParts& horse, const LimbTargets& targets,

@@ -10,6 +10,7 @@
 //                               the stirrups move with it
 //     Rider                     the seated jockey with its own animator, posed by RiderPose
 //     CameraTarget
+//     RiderCamera               the rider's own view (hidden until the player chooses it)
 //
 // The finish lines record the name of the object whose collider is tagged "Player" and read
 // the race clock on it, so that object is called exactly "Player" and carries the clock.
@@ -27,8 +28,10 @@
 #include "platform/anim/animator.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render.h"
 #include "platform/world.h"
 #include "race/race_clock.h"
+#include "track/camera_view.h"
 
 namespace gallop {
 
@@ -45,6 +48,11 @@ constexpr float kTurnSpeed = 15.0F;
 
 // Where the follow camera looks: the rider's back rather than the hooves.
 constexpr Vec3 kCameraTarget{0.0F, 1.5F, 0.0F};
+
+// The rider's view: a little wider than the follow camera's, and a near plane close enough
+// for the hands on the reins.
+constexpr float kRiderFieldOfView = 72.0F;
+constexpr float kRiderNearClip = 0.08F;
 
 // Graphs are read-only and shared by every race of the process.
 const std::shared_ptr<const AnimatorGraph>& horseGraph() {
@@ -150,11 +158,33 @@ PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const Playe
   SceneObject& riderObject = world.createObject("Rider", &horse);
   Animator& riderAnim = riderObject.add<Animator>(riderGraph());
   Rider& rider = riderObject.add<Rider>();
-  buildJockey(riderObject, rig, targets, dress);
+  const JockeyParts jockey = buildJockey(riderObject, rig, targets, dress);
   seat(rider, riderAnim, controller, world);
   controller.RiderAnimator = &riderAnim;
 
   parts.cameraTarget = anchor(world, horse, "CameraTarget", kCameraTarget);
+
+  // Made after the rider, so it is placed each frame after the rider is posed.
+  SceneObject& eyes = world.createObject("RiderCamera", &horse);
+  eyes.setActive(false);
+  Camera& view = eyes.add<Camera>();
+  view.fieldOfView = kRiderFieldOfView;
+  view.nearClip = kRiderNearClip;
+  RiderEyes& placing = eyes.add<RiderEyes>();
+  placing.seat = targets.ridersLink;
+  if (jockey.pose) {
+    // The head, the body and the upper arms would fill the view from inside; the forearms
+    // and the hands on the reins stay in it.
+    std::vector<Transform*> inside{jockey.pose->head, jockey.pose->torso};
+    inside.insert(inside.end(), jockey.pose->upperArm.begin(), jockey.pose->upperArm.end());
+    for (Transform* t : inside) {
+      if (!t) continue;
+      for (Renderer* r : t->object().getAllInChildren<Renderer>(true)) {
+        if (&r->object() == &t->object() || r->object().name() == "Cap") parts.riderBody.push_back(r);
+      }
+    }
+  }
+  parts.riderCamera = &view;
   return parts;
 }
 

@@ -19,6 +19,7 @@ namespace gallop {
 
 class GController;
 class HorseController;
+class Camera;
 class Image;
 class Text;
 
@@ -88,6 +89,9 @@ struct PlayerHorseParts {
   SceneObject* body = nullptr;        // GController.playerBody (carries the skinned renderer)
   HorseController* controller = nullptr;
   Transform* cameraTarget = nullptr;  // what the follow camera trails
+  // The rider's own view, hidden until chosen, and the rider's parts it must not see.
+  Camera* riderCamera = nullptr;
+  std::vector<Renderer*> riderBody;
 };
 struct PlayerHorseWiring {
   GController* controller = nullptr;

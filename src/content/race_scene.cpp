@@ -33,6 +33,7 @@
 #include "race/progress.h"
 #include "race/race_format.h"
 #include "track/camera_follow.h"
+#include "track/camera_view.h"
 #include "track/scenery.h"
 #include "track/track_triggers.h"
 
@@ -503,7 +504,14 @@ void buildRaceScene(World& w, const GameContent& content) {
   blur.transform().setLocalEulerAngles({-90.0F, 0.0F, 0.0F});
   blur.add<Renderer>(RendererKind::Mesh, scenery.quad, scenery.speedLines);
   blur.add<OffsetMat>().scrollSpeed = 2.5F;
-  mainCam.add<SprintView>().speedEffect = &blur;
+  SprintView& sprintView = mainCam.add<SprintView>();
+  sprintView.speedEffect = &blur;
+  // The player switches between this camera and the rider's own eyes.
+  RaceCameraView& views = mainCam.add<RaceCameraView>();
+  views.followCamera = mainCam.get<Camera>();
+  views.riderCamera = player.riderCamera;
+  views.hiddenFromRider = player.riderBody;
+  if (player.riderCamera) sprintView.cameras.push_back(player.riderCamera);
 
   // ---- the fade that opens the intro and hands over to the race ----
   SceneObject& fadeRoot = w.createObject("Fade");

@@ -557,17 +557,19 @@ void applyLevelLook(const LevelLook& look, Environment& e, Light& sun) {
 }
 
 void SprintView::start() {
-  camera_ = get<Camera>();
-  if (camera_) base_ = camera_->fieldOfView;
+  if (Camera* own = get<Camera>()) cameras.insert(cameras.begin(), own);
+  std::erase(cameras, nullptr);
+  base_.clear();
+  for (const Camera* c : cameras) base_.push_back(c->fieldOfView);
 }
 
 void SprintView::update() {
-  if (!camera_) return;
+  if (cameras.empty()) return;
   const bool sprinting = speedEffect && speedEffect->activeSelf();
   // Unscaled: the view eases back even while a prompt holds the race still.
   const auto dt = static_cast<float>(time().unscaledDeltaTime());
   widening_ = lerp(widening_, sprinting ? wider : 0.0F, clamp01(dt * rate));
-  camera_->fieldOfView = base_ + widening_;
+  for (std::size_t i = 0; i < cameras.size() && i < base_.size(); ++i) cameras[i]->fieldOfView = base_[i] + widening_;
 }
 
 void MaterialFollower::follow() {

@@ -45,14 +45,15 @@ class SprintView : public Component {
   SceneObject* speedEffect = nullptr;  // the sprint blur in front of the camera
   float wider = 7.0F;                  // degrees added at full sprint
   float rate = 3.0F;                   // share of the way a second
+  // The cameras widened: the one on this object, and any others the race draws through.
+  std::vector<Camera*> cameras;
 
   void start() override;
   void update() override;
   float widening() const { return widening_; }
 
  private:
-  Camera* camera_ = nullptr;
-  float base_ = 60.0F;
+  std::vector<float> base_;
   float widening_ = 0.0F;
 };
 

@@ -83,6 +83,10 @@ float leanForSpeed(float speed) {
   return kLean.back();
 }
 
+// How far the hands push forward along the reins, metres: none at a walk, working up the
+// neck at the gallop and the sprint. Within reach, because the rider leans as far.
+float pushForSpeed(float speed) { return 0.26F * clamp01((speed - 1.3F) / 4.7F); }
+
 }  // namespace
 
 void RiderPose::start() {
@@ -122,6 +126,15 @@ void RiderPose::placeLimb(Transform* parent, Transform* upper, Transform* lower,
   lower->setLocalRotation(glm::inverse(upperWorld) * lowerWorld);
   // Where the limb really ends, measured on the posed segments.
   miss = glm::length(lower->transformPoint(Vec3{0.0F, -b, 0.0F}) - target);
+}
+
+void RiderPose::stretch(Transform* strap, Vec3 from, Vec3 to, Vec3 up) {
+  if (!strap) return;
+  const Vec3 span = to - from;
+  const float length = glm::length(span);
+  strap->setPosition(from);
+  if (length > 1e-3F && std::abs(glm::dot(span / length, up)) < 0.999F) strap->setRotation(lookRotation(span / length, up));
+  strap->setLocalScale(Vec3{1.0F, 1.0F, std::max(length, 1e-3F)});
 }
 
 void RiderPose::pose(float delta) {
@@ -196,10 +209,22 @@ void RiderPose::pose(float delta) {
     const float sign = i == Left ? -1.0F : 1.0F;
     // Hands on the reins; by the sides when standing.
     const Vec3 atSide = torso->transformPoint(shoulder_[i] + Vec3{sign * 0.06F, -0.55F, 0.08F});
-    const Vec3 rein = hands[i] ? hands[i]->position() : atSide;
+    Vec3 rein = hands[i] ? hands[i]->position() : atSide;
+    if (Transform* toward = reinGuide[i] ? reinGuide[i] : bit[i]; hands[i] && toward) {
+      const Vec3 along = toward->position() - rein;
+      const float length = glm::length(along);
+      if (length > 1e-3F) rein += along * (std::min(pushForSpeed(speed), length * 0.5F) / length);
+    }
     const Vec3 hand = lerp(atSide, rein, seated);
     const Vec3 elbow = torso->transformDirection(Vec3{sign * 0.6F, -0.2F, -1.0F});
     placeLimb(torso, upperArm[i], forearm[i], upperArmLength, forearmLength, hand, elbow, handMiss_[i]);
+    if (bit[i]) {
+      // From the fist over the crest of the neck to the bit ring.
+      const Vec3 fist = forearm[i]->transformPoint(Vec3{0.0F, -forearmLength, 0.0F});
+      const Vec3 guide = reinGuide[i] ? reinGuide[i]->position() : lerp(fist, bit[i]->position(), 0.5F);
+      stretch(reins[i], fist, guide, up);
+      stretch(reinEnds[i], guide, bit[i]->position(), up);
+    }
 
     // Feet in the stirrups; on the ground under the hips when standing.
     const Vec3 hipAt = pelvis->transformPoint(hip_[i]);

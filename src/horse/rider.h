@@ -81,6 +81,11 @@ class RiderPose : public Component {
   std::array<Transform*, 2> hands{};  // reins (LeftIK, RightIK)
   std::array<Transform*, 2> knees{};  // where the knees point (LeftKnee, RightKnee)
   std::array<Transform*, 2> feet{};   // stirrups
+  // The reins, straps one metre long along their +Z, stretched each pose from the hand over
+  // its guide on the neck's crest (`reins`) and on to the bit ring (`reinEnds`). Optional.
+  std::array<Transform*, 2> reins{}, reinEnds{};
+  std::array<Transform*, 2> reinGuide{};
+  std::array<Transform*, 2> bit{};
 
   Transform* pelvis = nullptr;
   Transform* torso = nullptr;
@@ -104,6 +109,7 @@ class RiderPose : public Component {
 
  private:
   bool ready();
+  static void stretch(Transform* strap, Vec3 from, Vec3 to, Vec3 up);
   void placeLimb(Transform* parent, Transform* upper, Transform* lower, float a, float b, Vec3 target, Vec3 pole,
                  float& miss);
 

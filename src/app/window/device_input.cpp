@@ -47,6 +47,7 @@ constexpr std::array kBindings = {
     DeviceBinding{Device::Key, SDLK_RETURN, nullptr, 0.0F, UiAction::Confirm, false, false, "Enter"},
     DeviceBinding{Device::Key, SDLK_KP_ENTER, nullptr, 0.0F, UiAction::Confirm, false, false, "Keypad Enter"},
     DeviceBinding{Device::Key, SDLK_TAB, nullptr, 0.0F, UiAction::Next, false, false, "Tab"},
+    DeviceBinding{Device::Key, SDLK_v, "CameraView", 0.0F, std::nullopt, false, false, "V"},
     DeviceBinding{Device::Key, SDLK_k, "K", 0.0F, std::nullopt, false, true, "K"},
     // Gamepad.
     DeviceBinding{Device::PadAxis, SDL_CONTROLLER_AXIS_LEFTX, kSteer, 1.0F, std::nullopt, false, false, "Left stick"},
