@@ -10,13 +10,9 @@ namespace gallop {
 
 namespace {
 
-// A puff is a small diamond (eight faces): round enough from any side at its size, and cheap.
-constexpr int kPuffVertices = 6;
-constexpr int kPuffIndices = 24;
-constexpr std::array<Vec3, kPuffVertices> kDiamond{Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 1, 0},
-                                                  Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}};
-constexpr std::array<std::uint32_t, kPuffIndices> kDiamondFaces{0, 2, 4, 4, 2, 1, 1, 2, 5, 5, 2, 0,
-                                                               4, 3, 0, 1, 3, 4, 5, 3, 1, 0, 3, 5};
+// A puff is a square facing the camera, its texture a soft round cloud.
+constexpr int kPuffVertices = 4;
+constexpr std::array<Vec2, kPuffVertices> kCorners{Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}};
 // Prints: a flat quad a little above the road, longer than wide.
 constexpr float kPrintLength = 0.22F;
 constexpr float kPrintWidth = 0.18F;
@@ -59,6 +55,7 @@ void HoofEffects::start() {
   SceneObject& prints = object().createChild("HoofPrints");
   prints.add<Renderer>(RendererKind::Mesh, printMesh_, hoofPrintMaterial());
   listenToAll();
+  for (Camera* c : world().findObjectsOfType<Camera>(true)) cameras_.push_back(c);
 }
 
 void HoofEffects::listenToAll() {
@@ -114,7 +111,8 @@ void HoofEffects::hoofDown(const HorseGait& horse, const HoofContact& contact) {
     d.position = contact.position + Vec3{0.0F, 0.08F, 0.0F};
     d.velocity = -forward * (0.6F + 1.6F * pace) * (0.6F + 0.8F * random()) + side * (random() - 0.5F) * 1.2F +
                  kUp * (0.5F + 0.8F * random());
-    d.size = 0.08F + 0.06F * random();
+    d.size = 0.14F + 0.1F * random();
+    d.spin = random() * 6.2831853F;
     d.age = 0.0F;
     d.live = true;
     ++dustMade_;
@@ -142,7 +140,7 @@ void HoofEffects::update() {
     d.position += d.velocity * dt;
     d.velocity *= std::max(0.0F, 1.0F - 2.5F * dt);
     d.velocity.y += 0.3F * dt;
-    d.size += 0.55F * dt;
+    d.size += 0.8F * dt;
   }
   for (Print& p : prints_) {
     if (!p.live) continue;
@@ -153,21 +151,42 @@ void HoofEffects::update() {
   rebuildPrints();
 }
 
+const Camera* HoofEffects::viewer() const {
+  // The camera drawn last is the one the player sees through.
+  const Camera* best = nullptr;
+  for (const Camera* c : cameras_) {
+    if (c && c->isActiveAndEnabled() && (!best || c->depth >= best->depth)) best = c;
+  }
+  return best;
+}
+
 void HoofEffects::rebuildDust() {
   Mesh& m = *dustMesh_;
   m.indices.clear();
+  Vec3 right = kRight;
+  Vec3 up = kUp;
+  if (const Camera* c = viewer()) {
+    const Quat facing = c->transform().rotation();
+    right = facing * kRight;
+    up = facing * kUp;
+  }
   for (std::size_t i = 0; i < dust_.size(); ++i) {
     const Puff& d = dust_[i];
     if (!d.live) continue;
     const auto base = static_cast<std::uint32_t>(i * kPuffVertices);
     const Vec2 column = fadeColumn(d.age, dustLife);
+    // Each puff turned a little its own way, so the clouds do not all look alike.
+    const float turn = d.spin + d.age * 0.8F;
+    const float c = std::cos(turn), s = std::sin(turn);
     for (int v = 0; v < kPuffVertices; ++v) {
       const std::size_t k = base + static_cast<std::size_t>(v);
-      m.positions[k] = d.position + kDiamond[static_cast<std::size_t>(v)] * d.size * (v == 2 ? 0.8F : 1.0F);
-      m.normals[k] = kDiamond[static_cast<std::size_t>(v)];
-      m.uvs[k] = {v % 2 == 0 ? column.x : column.y, v < 3 ? 0.2F : 0.8F};
+      const Vec2 corner = kCorners[static_cast<std::size_t>(v)];
+      const Vec2 r{corner.x * c - corner.y * s, corner.x * s + corner.y * c};
+      m.positions[k] = d.position + (right * r.x + up * r.y) * d.size;
+      m.normals[k] = kUp;  // lit as the open sky lights it, from whichever side it is seen
+      m.uvs[k] = {corner.x < 0.0F ? column.x : column.y, corner.y < 0.0F ? 0.0F : 1.0F};
     }
-    for (const std::uint32_t f : kDiamondFaces) m.indices.push_back(base + f);
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
   m.touch();
 }

@@ -63,6 +63,7 @@ class HoofEffects : public Component, public HoofListener {
     Vec3 velocity{0.0F};
     float age = 0.0F;
     float size = 0.2F;
+    float spin = 0.0F;
     bool live = false;
   };
   struct Print {
@@ -73,11 +74,13 @@ class HoofEffects : public Component, public HoofListener {
   };
 
   bool onDirt(Vec3 at, float hint, float& distance) const;
+  const Camera* viewer() const;
   void rebuildDust();
   void rebuildPrints();
 
   std::shared_ptr<Mesh> dustMesh_;
   std::shared_ptr<Mesh> printMesh_;
+  std::vector<Camera*> cameras_;  // the scene's cameras: the puffs face the one drawn
   std::array<Puff, kDustPool> dust_{};
   std::array<Print, kPrintPool> prints_{};
   std::size_t nextDust_ = 0;

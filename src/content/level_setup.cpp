@@ -11,6 +11,7 @@
 #include "content/meshes.h"
 #include "content/opponent_graph.h"
 #include "content/race_parts.h"
+#include "content/track_props.h"
 #include "platform/anim/anim_graph.h"
 #include "platform/anim/animator.h"
 #include "platform/log.h"
@@ -98,7 +99,6 @@ Mesh wallMesh(const TrackPath& path, float width) {
 
 struct LevelProps {
   MeshRef walls;
-  MeshRef hurdle;  // as wide as the road
 };
 
 const LevelProps& levelProps(const LevelData& level) {
@@ -110,13 +110,7 @@ const LevelProps& levelProps(const LevelData& level) {
   if (it != cache.end()) return it->second;
   LevelProps props;
   props.walls = share(wallMesh(levelGeometry(level).path, level.width));
-  props.hurdle = share(hurdleMesh(level.width, kHurdleHeight));
   return cache.emplace(level.number, std::move(props)).first->second;
-}
-
-const MeshRef& appleMesh() {
-  static const MeshRef mesh = share(boxMesh({0.5F, 0.5F, 0.5F}, Vec3{0.0F}, "apple"));
-  return mesh;
 }
 
 const MeshRef& plusMesh() {
@@ -216,13 +210,12 @@ void buildTrack(World& world, SceneObject& root, const LevelData& level, const L
 void buildHurdles(World& world, SceneObject& root, const LevelData& level, const TrackPath& path) {
   const RaceAssets& assets = raceAssets();
   const float len = path.length();
-  const MeshRef& mesh = levelProps(level).hurdle;
   SceneObject& hurdles = child(world, root, "Hurdles");
   SceneObject& markers = child(world, root, "JumpMarkers");
   for (std::size_t i = 0; i < level.hurdles.size(); ++i) {
     const float at = level.hurdles[i] * len;
     SceneObject& hurdle = placed(world, hurdles, numbered("Hurdle", i), path, at);
-    hurdle.add<Renderer>(RendererKind::Mesh, mesh, assets.hurdle);
+    addHurdlePieces(hurdle, level.width, kHurdleHeight);
     // The fall plays when the body trigger switches the animator on.
     hurdle.add<Animator>(hurdleFallGraph()).setEnabled(false);
 
@@ -261,7 +254,7 @@ void buildPickupsAndObstacles(World& world, SceneObject& root, const LevelData& 
     SceneObject& apple = child(world, pickup, "Apple");
     apple.transform().setLocalPosition({0.0F, 1.0F, 0.0F});
     apple.transform().setLocalRotation(angleAxis(-90.0F, kRight));
-    apple.add<Renderer>(RendererKind::Mesh, appleMesh(), assets.pickup);
+    dressStaminaApple(apple);
     apple.add<rotationIcon>().speed = 120;
   }
 

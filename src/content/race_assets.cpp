@@ -4,6 +4,7 @@
 
 #include "content/meshes.h"
 #include "content/race_parts.h"
+#include "content/track_props.h"
 
 namespace gallop {
 
@@ -27,7 +28,7 @@ const RaceAssets& raceAssets() {
     a.fence = makeMaterial("fence", Color::fromHex("#f2f2f2"));
     a.hurdle = makeMaterial("hurdle", Color::fromHex("#e8e8e8"));
     a.pickup = makeMaterial("apple", Color::fromHex("#d62828"));
-    a.obstacle = makeMaterial("rock", Color::fromHex("#7a7a7a"));
+    a.obstacle = makeMaterial("rock", Color::fromHex("#c8c2b8"), "rock");
     a.finish = makeMaterial("finish", Color::fromHex("#ffffff"), "checker");
     a.marker = makeMaterial("marker", Color::fromHex("#ffd166"));
     a.sky = makeMaterial("sky", Color::fromHex("#87ceeb"));
@@ -61,7 +62,7 @@ const RaceAssets& raceAssets() {
     a.horse = horseRigAssets().barrel;
     a.hurdleMesh = share(hurdleMesh(3.0F, 1.0F));
     a.pickupMesh = share(boxMesh({0.5F, 0.5F, 0.5F}, {0, 0.25F, 0}, "apple"));
-    a.obstacleMesh = share(boxMesh({1.6F, 1.2F, 1.6F}, {0, 0.6F, 0}, "rock"));
+    a.obstacleMesh = share(rockMesh({1.7F, 1.25F, 1.6F}, 7U));
     a.finishMesh = share(boxMesh({1.0F, 0.05F, 1.0F}, {0, 0.02F, 0}, "finish"));
     return a;
   }();

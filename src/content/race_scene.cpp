@@ -62,11 +62,13 @@ constexpr int kResultRows = 6;
 // The follow camera's place behind the horse, metres.
 constexpr float kCameraDistance = 7.0F;
 constexpr float kCameraHeight = 3.5F;
+// The sprint's streaks hang this far in front of the camera that shows them, metres.
+constexpr float kStreaksAhead = 1.2F;
 
 // Materials and meshes of the scene's own scenery, made once per process like the race assets.
 struct SceneryAssets {
-  MaterialRef clouds, speedLines;
-  MeshRef cloudLayer, quad;
+  MaterialRef clouds;
+  MeshRef cloudLayer;
 };
 
 MeshRef share(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
@@ -75,9 +77,7 @@ const SceneryAssets& sceneryAssets() {
   static const SceneryAssets assets = [] {
     SceneryAssets a;
     a.clouds = makeMaterial("clouds", Color::fromHex("#ffffffcc"), "clouds");
-    a.speedLines = makeMaterial("speedlines", Color::fromHex("#ffffff88"), "speedlines");
     a.cloudLayer = share(planeMesh(1200.0F, 150.0F));
-    a.quad = share(planeMesh(2.0F, 2.0F));
     return a;
   }();
   return assets;
@@ -500,10 +500,14 @@ void buildRaceScene(World& w, const GameContent& content) {
   }
   SceneObject& blur = hidden(mainCam.createChild("SpeedEffect"));
   gc.speed_effect = &blur;
-  blur.transform().setLocalPosition({0.0F, 0.0F, 1.2F});
-  blur.transform().setLocalEulerAngles({-90.0F, 0.0F, 0.0F});
-  blur.add<Renderer>(RendererKind::Mesh, scenery.quad, scenery.speedLines);
-  blur.add<OffsetMat>().scrollSpeed = 2.5F;
+  blur.transform().setLocalPosition({0.0F, 0.0F, kStreaksAhead});
+  blur.add<SpeedStreaks>();
+  if (player.riderCamera) {
+    // The rider's view has streaks of its own, running while the race's blur shows.
+    SceneObject& riderBlur = player.riderCamera->object().createChild("SpeedEffect");
+    riderBlur.transform().setLocalPosition({0.0F, 0.0F, kStreaksAhead});
+    riderBlur.add<SpeedStreaks>().shownWith = &blur;
+  }
   SprintView& sprintView = mainCam.add<SprintView>();
   sprintView.speedEffect = &blur;
   // The player switches between this camera and the rider's own eyes.

@@ -468,67 +468,51 @@ const LevelSceneryAssets& levelSceneryAssets(const LevelData& level) {
 // ---- looks --------------------------------------------------------------------------------------
 
 const std::vector<LevelLook>& levelLooks() {
+  // One row a time of day: sky top and horizon, ground, ambient from the sky and the ground
+  // and its strength, the sun's colour, strength and angles, the clouds, and the fog.
+  struct Row {
+    const char* name;
+    const char* skyTop;
+    const char* skyHorizon;
+    const char* ground;
+    const char* ambientSky;
+    const char* ambientGround;
+    float ambient;
+    const char* sun;
+    float sunIntensity;
+    Vec3 sunAngles;
+    const char* clouds;
+    float fogStart, fogEnd;
+  };
+  static const Row kRows[] = {
+      {"morning", "#6f9fd8", "#f4dcc4", "#6f8f5a", "#b4c4dc", "#6e6450", 0.55F, "#ffe2b8", 0.95F, {24.0F, 70.0F, 0.0F},
+       "#fff1e4cc", 90.0F, 700.0F},
+      {"noon", "#3f7fd0", "#cfe3f2", "#6f8f5a", "#9fb8d8", "#6a6250", 0.55F, "#fff4e0", 1.05F, {58.0F, -30.0F, 0.0F},
+       "#ffffffcc", 160.0F, 900.0F},
+      {"evening", "#35487a", "#f0a46a", "#5a5a42", "#8c8cb4", "#6a5040", 0.5F, "#ffb070", 1.0F, {14.0F, -110.0F, 0.0F},
+       "#ffc8a0cc", 120.0F, 800.0F},
+      {"overcast", "#8a96a4", "#c9ced4", "#5f6a58", "#b8c0c8", "#6a665c", 0.8F, "#e8eaee", 0.45F, {62.0F, 20.0F, 0.0F},
+       "#e6e8ecee", 60.0F, 520.0F},
+  };
   static const std::vector<LevelLook> looks = [] {
     std::vector<LevelLook> v;
-    LevelLook noon;
-    noon.name = "noon";
-    noon.skyTop = Color::fromHex("#3f7fd0");
-    noon.skyHorizon = Color::fromHex("#cfe3f2");
-    noon.ground = Color::fromHex("#6f8f5a");
-    noon.ambientSky = Color::fromHex("#9fb8d8");
-    noon.ambientGround = Color::fromHex("#6a6250");
-    noon.ambientIntensity = 0.55F;
-    noon.sun = Color::fromHex("#fff4e0");
-    noon.sunIntensity = 1.05F;
-    noon.sunAngles = {58.0F, -30.0F, 0.0F};
-    noon.clouds = Color::fromHex("#ffffffcc");
-    noon.fogStart = 160.0F;
-    noon.fogEnd = 900.0F;
-
-    LevelLook morning = noon;
-    morning.name = "morning";
-    morning.skyTop = Color::fromHex("#6f9fd8");
-    morning.skyHorizon = Color::fromHex("#f4dcc4");
-    morning.ambientSky = Color::fromHex("#b4c4dc");
-    morning.ambientGround = Color::fromHex("#6e6450");
-    morning.sun = Color::fromHex("#ffe2b8");
-    morning.sunIntensity = 0.95F;
-    morning.sunAngles = {24.0F, 70.0F, 0.0F};
-    morning.clouds = Color::fromHex("#fff1e4cc");
-    morning.fogStart = 90.0F;
-    morning.fogEnd = 700.0F;
-
-    LevelLook evening = noon;
-    evening.name = "evening";
-    evening.skyTop = Color::fromHex("#35487a");
-    evening.skyHorizon = Color::fromHex("#f0a46a");
-    evening.ground = Color::fromHex("#5a5a42");
-    evening.ambientSky = Color::fromHex("#8c8cb4");
-    evening.ambientGround = Color::fromHex("#6a5040");
-    evening.ambientIntensity = 0.5F;
-    evening.sun = Color::fromHex("#ffb070");
-    evening.sunIntensity = 1.0F;
-    evening.sunAngles = {14.0F, -110.0F, 0.0F};
-    evening.clouds = Color::fromHex("#ffc8a0cc");
-    evening.fogStart = 120.0F;
-    evening.fogEnd = 800.0F;
-
-    LevelLook overcast = noon;
-    overcast.name = "overcast";
-    overcast.skyTop = Color::fromHex("#8a96a4");
-    overcast.skyHorizon = Color::fromHex("#c9ced4");
-    overcast.ground = Color::fromHex("#5f6a58");
-    overcast.ambientSky = Color::fromHex("#b8c0c8");
-    overcast.ambientGround = Color::fromHex("#6a665c");
-    overcast.ambientIntensity = 0.8F;
-    overcast.sun = Color::fromHex("#e8eaee");
-    overcast.sunIntensity = 0.45F;
-    overcast.sunAngles = {62.0F, 20.0F, 0.0F};
-    overcast.clouds = Color::fromHex("#e6e8ecee");
-    overcast.fogStart = 60.0F;
-    overcast.fogEnd = 520.0F;
-
-    v = {morning, noon, evening, overcast};
+    for (const Row& r : kRows) {
+      LevelLook l;
+      l.name = r.name;
+      l.skyTop = Color::fromHex(r.skyTop);
+      l.skyHorizon = Color::fromHex(r.skyHorizon);
+      l.ground = Color::fromHex(r.ground);
+      l.ambientSky = Color::fromHex(r.ambientSky);
+      l.ambientGround = Color::fromHex(r.ambientGround);
+      l.ambientIntensity = r.ambient;
+      l.sun = Color::fromHex(r.sun);
+      l.sunIntensity = r.sunIntensity;
+      l.sunAngles = r.sunAngles;
+      l.clouds = Color::fromHex(r.clouds);
+      l.fogStart = r.fogStart;
+      l.fogEnd = r.fogEnd;
+      v.push_back(l);
+    }
     return v;
   }();
   return looks;
@@ -570,6 +554,99 @@ void SprintView::update() {
   const auto dt = static_cast<float>(time().unscaledDeltaTime());
   widening_ = lerp(widening_, sprinting ? wider : 0.0F, clamp01(dt * rate));
   for (std::size_t i = 0; i < cameras.size() && i < base_.size(); ++i) cameras[i]->fieldOfView = base_[i] + widening_;
+}
+
+MaterialRef speedStreakMaterial() {
+  static const MaterialRef m = makeMaterial("speedlines", Color::fromHex("#ffffffb0"), "speedlines");
+  return m;
+}
+
+SpeedStreaks::SpeedStreaks() : mesh_(std::make_shared<Mesh>()) {
+  mesh_->name = "speedstreaks";
+  mesh_->positions.assign(static_cast<std::size_t>(kStreaks * 4), Vec3{0.0F});
+  // Facing back at the camera behind the plane.
+  mesh_->normals.assign(mesh_->positions.size(), -kForward);
+  mesh_->uvs.assign(mesh_->positions.size(), Vec2{0.0F});
+}
+
+void SpeedStreaks::start() {
+  if (!get<Renderer>()) object().add<Renderer>(RendererKind::Mesh, mesh_, speedStreakMaterial());
+  clear();
+}
+
+void SpeedStreaks::clear() {
+  for (Streak& s : streaks_) s.live = false;
+  toNext_ = 0.0F;
+  rebuild();
+}
+
+int SpeedStreaks::live() const {
+  return static_cast<int>(std::count_if(streaks_.begin(), streaks_.end(), [](const Streak& s) { return s.live; }));
+}
+
+void SpeedStreaks::update() {
+  // Real time: the streaks belong to the view, and stop with the sprint, not the clock.
+  const auto dt = std::min(0.1F, static_cast<float>(time().unscaledDeltaTime()));
+  const bool running = !shownWith || shownWith->activeSelf();
+  auto random = [this] {
+    random_ ^= random_ << 13U;
+    random_ ^= random_ >> 17U;
+    random_ ^= random_ << 5U;
+    return static_cast<float>(random_ & 0xFFFFU) / 65535.0F;
+  };
+  for (Streak& s : streaks_) {
+    if (!s.live) continue;
+    s.age += dt;
+    if (s.age >= life) s.live = false;
+  }
+  if (running) {
+    toNext_ -= dt;
+    while (toNext_ <= 0.0F) {
+      // Mostly to the left and right, where the view is widest and the eye looks least.
+      Streak& s = streaks_[next_];
+      next_ = (next_ + 1) % streaks_.size();
+      const float side = random() < 0.5F ? 0.0F : 3.1415927F;
+      s.angle = side + (random() - 0.5F) * 2.2F;
+      s.length = 0.25F + 0.35F * random();
+      s.age = 0.0F;
+      s.live = true;
+      toNext_ += life / static_cast<float>(kStreaks) * (0.7F + 0.6F * random());
+    }
+  }
+  rebuild();
+}
+
+void SpeedStreaks::rebuild() {
+  Mesh& m = *mesh_;
+  m.indices.clear();
+  for (std::size_t i = 0; i < streaks_.size(); ++i) {
+    const Streak& s = streaks_[i];
+    if (!s.live) continue;
+    const float t = s.age / life;
+    const Vec3 out{std::cos(s.angle), std::sin(s.angle), 0.0F};
+    const Vec3 across{-out.y, out.x, 0.0F};
+    // Out from the inner edge, a little faster as it goes.
+    const float from = lerp(inner, outer - s.length, t * t * 0.6F + t * 0.4F);
+    const Vec3 a = out * from;
+    const Vec3 b = out * (from + s.length);
+    const Vec3 w = across * (width * (1.0F + from));  // wider further out, as seen in perspective
+    const auto base = static_cast<std::uint32_t>(i * 4);
+    m.positions[base + 0] = a - w;
+    m.positions[base + 1] = a + w;
+    m.positions[base + 2] = b + w;
+    m.positions[base + 3] = b - w;
+    // The fading texture's columns: in and out again over the streak's life.
+    const float fade = t < 0.3F ? 1.0F - t / 0.3F : (t - 0.3F) / 0.7F;
+    const int k = std::clamp(static_cast<int>(fade * 8.0F), 0, 7);
+    const float u0 = static_cast<float>(k) / 8.0F + 0.01F;
+    const float u1 = static_cast<float>(k + 1) / 8.0F - 0.01F;
+    m.uvs[base + 0] = {u0, 0.0F};
+    m.uvs[base + 1] = {u1, 0.0F};
+    m.uvs[base + 2] = {u1, 1.0F};
+    m.uvs[base + 3] = {u0, 1.0F};
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  m.touch();
 }
 
 void MaterialFollower::follow() {

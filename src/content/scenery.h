@@ -3,11 +3,15 @@
 // distant mountains, the grandstand with its crowd and the arch over the line, and the sky and
 // light of the level's time of day. Laid out from a seed of the level's own, so a level looks
 // the same on every visit, and made once per level per process.
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "content/levels.h"
 #include "platform/color.h"
+#include "platform/mesh.h"
 #include "platform/object.h"
 #include "platform/render.h"
 
@@ -56,6 +60,45 @@ class SprintView : public Component {
   std::vector<float> base_;
   float widening_ = 0.0F;
 };
+
+// Streaks of speed at the edges of the view while sprinting: thin soft lines that appear
+// near the edges, run outwards and fade, drawn as one small mesh in the plane of the object
+// (its +Z facing away from the camera it sits in front of). With `shownWith` set they run
+// only while that object shows (the sprint blur of another camera).
+class SpeedStreaks : public Component {
+ public:
+  static constexpr int kStreaks = 26;
+  SceneObject* shownWith = nullptr;
+  float inner = 0.95F;   // where streaks start, from the middle of the view (metres in the plane)
+  float outer = 2.1F;    // where they end: past the corners of the view
+  float life = 0.42F;    // seconds a streak lives
+  float width = 0.012F;  // metres across a streak
+
+  SpeedStreaks();
+  void start() override;
+  void onEnable() override { clear(); }
+  void update() override;
+  const Mesh& mesh() const { return *mesh_; }
+  int live() const;
+
+ private:
+  struct Streak {
+    float angle = 0.0F;
+    float length = 0.3F;
+    float age = 0.0F;
+    bool live = false;
+  };
+  void clear();
+  void rebuild();
+  std::shared_ptr<Mesh> mesh_;
+  std::array<Streak, kStreaks> streaks_{};
+  float toNext_ = 0.0F;
+  std::size_t next_ = 0;
+  std::uint32_t random_ = 0x9E3779B9U;
+};
+
+// The streaks' material (texture "speedlines").
+MaterialRef speedStreakMaterial();
 
 // Dresses the target renderers in the material paired with the source's current one, when
 // that changes: the road's edges and the far ground follow the verge's look.

@@ -196,13 +196,17 @@ float fadeOf(float u) {
 }
 float inColumn(float u) { return u * kFadeColumns - std::floor(u * kFadeColumns); }
 
-// Dust: a soft, grainy cloud, thinning column by column.
+// Dust: a soft, round, grainy cloud in each column, thinning column by column.
 TextureImage dust() {
-  TextureImage img = paint(64, [](float u, float v, Rgb& c, float& a) {
+  TextureImage img = paint(128, [](float u, float v, Rgb& c, float& a) {
+    const float x = (inColumn(u) - 0.5F) * 2.0F;
+    const float y = (v - 0.5F) * 2.0F;
     const float grain = fbm(u, v, 8, 3, 101U);
+    const float r = std::sqrt(x * x + y * y) + (grain - 0.5F) * 0.35F;
     const float l = 0.9F + (grain - 0.5F) * 0.2F;
     c = {l, l, l};
-    a = fadeOf(u) * 0.55F * saturate(0.6F + (grain - 0.5F));
+    const float round = saturate(1.0F - r);
+    a = fadeOf(u) * 0.6F * round * round * (3.0F - 2.0F * round);
   }, false);
   return img;
 }
@@ -253,14 +257,47 @@ TextureImage clouds() {
   });
 }
 
-// Thin bright streaks fading at both ends, drawn over the view while sprinting.
+// A streak of speed: a thin soft line, brightest in its middle and fading to nothing at both
+// ends, fainter column by column (the streak's age picks the column).
 TextureImage speedLines() {
   return paint(128, [](float u, float v, Rgb& c, float& a) {
-    const float column = noise(u, 0.0F, 64, 1, 71U);
-    const float streak = saturate((column - 0.72F) * 6.0F);
-    const float along = noise(u, v, 8, 72U);
+    const float x = (inColumn(u) - 0.5F) * 2.0F;
+    const float across = std::exp(-x * x * 5.0F);
+    const float along = std::pow(std::sin(3.1415927F * v), 1.5F);
     c = {1.0F, 1.0F, 1.0F};
-    a = streak * saturate(along * 1.5F - 0.2F);
+    a = across * along * fadeOf(u) * 0.8F;
+  }, false);
+}
+
+// A hurdle's rail: red and white bands, half a metre each.
+TextureImage rail() {
+  return paint(64, [](float u, float v, Rgb& c, float&) {
+    const bool red = u < 0.5F;
+    const float wear = 0.94F + 0.06F * noise(u, v, 8, 81U);
+    c = red ? scale(Rgb{0.82F, 0.12F, 0.12F}, wear) : scale(Rgb{0.96F, 0.95F, 0.92F}, wear);
+  });
+}
+
+// A soft round glow, brightest in the middle.
+TextureImage glow() {
+  return paint(64, [](float u, float v, Rgb& c, float& a) {
+    const float x = (u - 0.5F) * 2.0F;
+    const float y = (v - 0.5F) * 2.0F;
+    const float r = saturate(1.0F - std::sqrt(x * x + y * y));
+    c = {1.0F, 1.0F, 1.0F};
+    a = r * r;
+  }, false);
+}
+
+// Weathered stone: grey with darker cracks and lichen.
+TextureImage rock() {
+  return paint(128, [](float u, float v, Rgb& c, float&) {
+    const float grain = fbm(u, v, 8, 4, 91U);
+    const float crack = cellular(u, v, 6, 92U);
+    const float lichen = saturate((fbm(u + 0.3F, v, 4, 3, 93U) - 0.62F) * 4.0F);
+    Rgb stone = scale(Rgb{0.62F, 0.6F, 0.57F}, 0.8F + 0.35F * grain);
+    stone = mix(stone, Rgb{0.3F, 0.29F, 0.27F}, saturate((0.12F - crack) * 8.0F));
+    c = mix(stone, Rgb{0.55F, 0.6F, 0.38F}, lichen * 0.6F);
   });
 }
 
@@ -337,6 +374,7 @@ constexpr std::array kGenerators{
     Generator{"dirt", dirt},     Generator{"sand", sand},     Generator{"grass", grass},
     Generator{"meadow", meadow}, Generator{"checker", checker}, Generator{"horse", horse},
     Generator{"clouds", clouds}, Generator{"grassedge", grassEdge}, Generator{"dust", dust}, Generator{"hoofprint", hoofPrint}, Generator{"speedlines", speedLines},
+    Generator{"rail", rail}, Generator{"glow", glow}, Generator{"rock", rock},
 };
 
 constexpr std::string_view kClothPrefix = "saddlecloth";
