@@ -44,7 +44,11 @@ wait 2
 screenshot $out/first_person.png
 press CameraView
 until-end
-wait 2.5
+wait 9
 screenshot $out/results.png
 EOF
+# 256 colours keep each picture to a few hundred kilobytes, where ImageMagick is at hand.
+if command -v convert >/dev/null; then
+  for f in "$out"/*.png; do convert "$f" -dither None -colors 256 "PNG8:$f"; done
+fi
 ls -l "$out"/*.png
