@@ -6,6 +6,7 @@
 #include "platform/ads/ads_environment.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/physics/physics.h"
+#include "race/records.h"
 
 namespace gallop {
 
@@ -70,6 +71,9 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   installPhysics(w);
   s->content_ = content;
   installGameScenes(w, content);
+  // A window races the ghost of the best run; a headless run races exactly as it always has,
+  // unless its script turns ghosts on.
+  Records::of(w).setGhostEnabled(!options.headless);
   return s;
 }
 
@@ -80,6 +84,9 @@ GameSession::~GameSession() {
     std::filesystem::remove_all(tempDir_, ec);
   }
 }
+
+bool GameSession::ghostEnabled() const { return Records::of(*world_).ghostEnabled(); }
+void GameSession::setGhostEnabled(bool on) { Records::of(*world_).setGhostEnabled(on); }
 
 void GameSession::begin() { world_->loadSceneNow(kSplashScene); }
 

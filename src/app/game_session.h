@@ -37,6 +37,10 @@ class GameSession {
   const std::filesystem::path& storePath() const { return storePath_; }
   // The simulated ad clients, for the inspector and the front end.
   const SimulatedAds& ads() const { return ads_; }
+  // Whether races show the ghost of the level's best run (on in a window, off headless); a
+  // change counts from the next race scene on.
+  bool ghostEnabled() const;
+  void setGhostEnabled(bool on);
   // Loads the splash scene: the game begins.
   void begin();
   // While a run goes on: one line saying which progress the disk refused and lives only in

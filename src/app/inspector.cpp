@@ -12,7 +12,9 @@
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "race/ghost.h"
 #include "race/race_controller.h"
+#include "race/records.h"
 #include "track/finish_line.h"
 
 namespace gallop {
@@ -220,6 +222,18 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
                    {"istilt", h->istilt},
                    {"position", {p.x, p.y, p.z}}};
   }
+  // Beside the store: the records table, level by level, and whether ghosts race.
+  json records = json::object();
+  for (const LevelRecord& r : Records::of(w).all()) {
+    std::size_t ghostSamples = 0;
+    if (auto track = GhostTrack::decode(r.ghost)) ghostSamples = track->samples().size();
+    records[std::to_string(r.level)] = {{"bestTime", r.bestTime ? json(*r.bestTime) : json(nullptr)},
+                                        {"bestPlace", r.bestPlace ? json(r.bestPlace) : json(nullptr)},
+                                        {"stars", r.stars},
+                                        {"ghostSamples", ghostSamples}};
+  }
+  j["records"] = records;
+  j["ghost"] = Records::of(w).ghostEnabled();
   json ads = {{"OpenAppPause", AdsManager::OpenAppPause}};
   if (const AdsManager* a = AdsManager::_instance.get()) ads.update(describeAdState(*a, session.ads()));
   j["ads"] = ads;

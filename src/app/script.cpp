@@ -108,6 +108,11 @@ std::string check(ScriptCommand& c) {
     if (!modes.count(a[0])) return "'autopilot': mode must be on, off, nojump or nosprint, got '" + a[0] + "'";
     return {};
   }
+  if (v == "ghost") {
+    if (auto e = count(1, 1); !e.empty()) return e;
+    if (a[0] != "on" && a[0] != "off") return "'ghost': expected on or off, got '" + a[0] + "'";
+    return {};
+  }
   if (v == "app") {
     if (auto e = count(1, 1); !e.empty()) return e;
     if (a[0] != "pause" && a[0] != "resume") return "'app': expected pause or resume, got '" + a[0] + "'";

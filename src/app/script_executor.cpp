@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "race/fades.h"
 #include "race/race_controller.h"
+#include "race/records.h"
 
 namespace gallop {
 
@@ -202,6 +203,11 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
                          : arg == "nojump"   ? AutopilotMode::NoJump
                          : arg == "nosprint" ? AutopilotMode::NoSprint
                                              : AutopilotMode::Off);
+    return 0;
+  }
+  if (v == "ghost") {
+    // From the next race scene on: the running race keeps what it was built with.
+    Records::of(world_).setGhostEnabled(arg == "on");
     return 0;
   }
   if (v == "app") {

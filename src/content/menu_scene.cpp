@@ -19,6 +19,7 @@
 #include "content/ui_builder.h"
 #include "content/ui_style.h"
 #include "platform/world.h"
+#include "race/records.h"
 
 namespace gallop {
 
@@ -267,6 +268,9 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
                                    kValue.sized(56).aligned(TextAlign::Left));
     y -= 100.0F;
   }
+  // The player's records on this level, under its goals.
+  m.leveldetails->add<LevelRecordLine>().line =
+      &UiBuilder::label(w, "Record", "No record yet", kCenter, {0, y + 25.0F}, {940, 60}, kSmall.sized(38).with(kGold));
   start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, runs(mm->world(), {UiVerb::StartLevel}), "video_button");
   ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, runs(mm->world(), {UiVerb::Back}));
   return details;

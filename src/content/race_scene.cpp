@@ -31,7 +31,10 @@
 #include "race/fades.h"
 #include "race/race_controller.h"
 #include "race/progress.h"
+#include "race/race_clock.h"
 #include "race/race_format.h"
+#include "race/records.h"
+#include "content/ghost_horse.h"
 #include "track/camera_follow.h"
 #include "track/camera_view.h"
 #include "track/scenery.h"
@@ -385,6 +388,7 @@ void buildRaceScene(World& w, const GameContent& content) {
 
   // ---- results of a completed race ----
   const std::string levelTitle = "Level " + std::to_string(MenuManager::currentLevel);
+  Text* recordLine = nullptr;
   SceneObject& complete = panel(canvas, "CompletePanel");
   gc.completePanel = &complete;
   {
@@ -392,6 +396,8 @@ void buildRaceScene(World& w, const GameContent& content) {
     UiBuilder::label(box, "Title", "Level Complete!", kTop, {0, -20}, {1000, 96}, kHeading.sized(80));
     UiBuilder::label(box, "Level", levelTitle, kTop, {0, -112}, {600, 50}, kBody.sized(40));
     resultsTable(box, gc.compitatorsName, gc.compitatorsTime);
+    // The player's record on this level: filled when the results show.
+    recordLine = &UiBuilder::label(box, "Record", "", kBottom, {0, 212}, {1000, 56}, kBody.sized(42).with(kGold));
     SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 140}, {420, 64});
     UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {60, 60});
     UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {76, 0},
@@ -484,6 +490,15 @@ void buildRaceScene(World& w, const GameContent& content) {
   if (chosen) buildOpponents(w, opponents, *chosen, playerTransform);
 
   if (player.root) addObstacleSensor(*player.root, health);
+
+  // ---- records: the run is filed when the level is completed; the best run races as a ghost ----
+  GhostRecorder* run = player.root ? &addGhostRecorder(*player.root) : nullptr;
+  RecordKeeper& keeper = gc.object().add<RecordKeeper>();
+  keeper.controller = &gc;
+  keeper.clock = player.root ? player.root->get<TimerController>() : nullptr;
+  keeper.run = run;
+  keeper.line = recordLine;
+  if (run && chosen) addGhost(w, racers, *run, chosen->number);
 
   // ---- race camera, trailing the horse; the sprint blur sits in front of it ----
   SceneObject& mainCam = hidden(w.createObject("MainCamera"));

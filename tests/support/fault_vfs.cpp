@@ -1,5 +1,6 @@
 #include "support/fault_vfs.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -25,6 +26,7 @@ int fault(unsigned op) {
   ++g.seen;
   if (g.seen == g.nth || (g.persistent && g.nth > 0 && g.seen > g.nth)) {
     ++g.failed;
+    if (g.code == kFaultKill) ::raise(SIGKILL);
     return g.code;
   }
   return SQLITE_OK;

@@ -17,6 +17,10 @@ enum FaultOp : unsigned {
   kFaultAll = 0x1fU,
 };
 
+// As the code of arm(): the process is killed (SIGKILL) at that operation, before it is
+// done, as a crash or a player's kill -9 would end the game in the middle of a write.
+inline constexpr int kFaultKill = -9;
+
 class FaultVfs {
  public:
   FaultVfs();
