@@ -3,7 +3,7 @@
 
 Kill trials: a campaign is played by autopilot and killed with SIGKILL at a random moment;
 the save must be sound, opened by the next run without being moved aside, and hold every
-level the run reported completed.
+level the run reported completed, with its record (time, place, stars and ghost).
 
 Full-disk trials: a save with progress sits on a disk that is full or nearly full (a 1 MB
 tmpfs filled up when this runs as root and may mount, else a cap on the size of the files the
@@ -35,8 +35,14 @@ COMPLETED = re.compile(r"^Level (\d+) completed", re.M)
 
 def stored(save):
     """(sound, values): checks a copy of the save with its companions, leaving it untouched."""
+    sound, values, _ = stored_with_records(save)
+    return sound, values
+
+
+def stored_with_records(save):
+    """(sound, values, records): records maps a level to (time, place, stars, ghost bytes)."""
     if not save.exists():
-        return True, {}
+        return True, {}, {}
     with tempfile.TemporaryDirectory() as tmp:
         copy = Path(tmp) / "save.db"
         for suffix in ("", "-wal", "-shm"):
@@ -49,10 +55,17 @@ def stored(save):
             has_table = db.execute(
                 "SELECT count(*) FROM sqlite_master WHERE name = 'store'").fetchone()[0]
             values = dict(db.execute("SELECT key, value FROM store")) if has_table else {}
+            has_records = db.execute(
+                "SELECT count(*) FROM sqlite_master WHERE name = 'records'").fetchone()[0]
+            records = {}
+            if has_records:
+                for level, t, place, stars, ghost in db.execute(
+                        "SELECT level, best_time, best_place, stars, ghost FROM records"):
+                    records[level] = (t, place, stars, len(ghost or b""))
             db.close()
-            return sound, values
+            return sound, values, records
         except sqlite3.DatabaseError:
-            return False, {}
+            return False, {}, {}
 
 
 def moved_aside(folder):
@@ -90,8 +103,12 @@ def kill_trial(binary, rng, folder):
     corrupted = not sound
     clean, _ = opens_cleanly(binary, save, folder)
     corrupted |= not clean
-    _, after = stored(save)
+    _, after, records = stored_with_records(save)
     lost = bool(reported) and after.get("levels", 0) < max(reported)
+    # A completion is filed before the run reports it: each has its whole record.
+    for level in reported:
+        t, place, stars, ghost = records.get(level, (None, None, None, 0))
+        lost |= not (t and t > 0 and place and 1 <= stars <= 3 and ghost > 0)
     return corrupted, lost
 
 

@@ -222,7 +222,7 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
                    {"istilt", h->istilt},
                    {"position", {p.x, p.y, p.z}}};
   }
-  // Beside the store: the records table, level by level, and whether ghosts race.
+  // Beside the store: the records table, level by level.
   json records = json::object();
   for (const LevelRecord& r : Records::of(w).all()) {
     std::size_t ghostSamples = 0;
@@ -233,7 +233,6 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
                                         {"ghostSamples", ghostSamples}};
   }
   j["records"] = records;
-  j["ghost"] = Records::of(w).ghostEnabled();
   json ads = {{"OpenAppPause", AdsManager::OpenAppPause}};
   if (const AdsManager* a = AdsManager::_instance.get()) ads.update(describeAdState(*a, session.ads()));
   j["ads"] = ads;

@@ -392,13 +392,17 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& complete = panel(canvas, "CompletePanel");
   gc.completePanel = &complete;
   {
-    SceneObject& box = UiBuilder::window(complete, "Window", {0, 0}, {1100, 960});
+    // Taller than the failure panel: the record line sits between the table and the reward.
+    SceneObject& box = UiBuilder::window(complete, "Window", {0, 0}, {1100, 1040});
     UiBuilder::label(box, "Title", "Level Complete!", kTop, {0, -20}, {1000, 96}, kHeading.sized(80));
     UiBuilder::label(box, "Level", levelTitle, kTop, {0, -112}, {600, 50}, kBody.sized(40));
     resultsTable(box, gc.compitatorsName, gc.compitatorsTime);
+    if (SceneObject* table = box.findChild("Table")) {
+      if (auto* layout = table->get<RectLayout>()) layout->anchoredPosition.y = -370.0F;  // below the stars
+    }
     // The player's record on this level: filled when the results show.
-    recordLine = &UiBuilder::label(box, "Record", "", kBottom, {0, 212}, {1000, 56}, kBody.sized(42).with(kGold));
-    SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 140}, {420, 64});
+    recordLine = &UiBuilder::label(box, "Record", "", kBottom, {0, 194}, {1000, 46}, kBody.sized(38).with(kGold));
+    SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 138}, {420, 64});
     UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {60, 60});
     UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {76, 0},
                      {340, 60}, kValue.sized(50).aligned(TextAlign::Left));

@@ -61,6 +61,8 @@ TEST(ScriptTest, ABadLineStopsTheWholeScriptNamingTheLine) {
       {"axis Horizontal 2\n", "line 1: 'axis': value must be a number within -1…1, got '2'"},
       {"autopilot fast\n", "line 1: 'autopilot': mode must be on, off, nojump or nosprint, got 'fast'"},
       {"app quit\n", "line 1: 'app': expected pause or resume, got 'quit'"},
+      {"ghost maybe\n", "line 1: 'ghost': expected on or off, got 'maybe'"},
+      {"ghost\n", "line 1: 'ghost' takes 1 argument, got 0"},
       {"dump now\n", "line 1: 'dump' takes 0 arguments, got 1"},
       {"# fine\n\nmenu\n", "line 3: 'menu' takes 1 argument, got 0"},
   };
