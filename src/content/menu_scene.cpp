@@ -270,7 +270,7 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
   }
   // The player's records on this level, under its goals.
   m.leveldetails->add<LevelRecordLine>().line =
-      &UiBuilder::label(w, "Record", "No record yet", kCenter, {0, y + 25.0F}, {940, 60}, kSmall.sized(38).with(kGold));
+      &UiBuilder::label(w, "Record", "No record yet", kCenter, {0, y + 33.0F}, {940, 42}, kSmall.sized(34).with(kGold));
   start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, runs(mm->world(), {UiVerb::StartLevel}), "video_button");
   ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, runs(mm->world(), {UiVerb::Back}));
   return details;

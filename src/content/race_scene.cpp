@@ -401,7 +401,7 @@ void buildRaceScene(World& w, const GameContent& content) {
       if (auto* layout = table->get<RectLayout>()) layout->anchoredPosition.y = -370.0F;  // below the stars
     }
     // The player's record on this level: filled when the results show.
-    recordLine = &UiBuilder::label(box, "Record", "", kBottom, {0, 194}, {1000, 46}, kBody.sized(38).with(kGold));
+    recordLine = &UiBuilder::label(box, "Record", "No record yet", kBottom, {0, 194}, {1000, 46}, kBody.sized(38).with(kGold));
     SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 138}, {420, 64});
     UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {60, 60});
     UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {76, 0},
