@@ -236,7 +236,8 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
     b.interactable = false;  // LevelsUnlock opens the levels up to the player's progress
     SceneObject& o = b.object();
     UiBuilder::label(o, "Number", std::to_string(level), kCenter, {0, 4}, {200, 140}, kHeading.sized(76).with(kInk));
-    UiBuilder::image(o, "Lock", "lock", kCenter, {0, 0}, {90, 90});
+    // The lock sits in the tile's corner, clear of the number, so both read.
+    UiBuilder::image(o, "Lock", "lock", kTopRight, {-8, -8}, {54, 54});
     UiBuilder::image(o, "Marker", "marker", kBottom, {0, -10}, {180, 24}).object().setActive(false);
   }
   SceneObject& bar = UiBuilder::widget(view, "Scrollbar", kMiddleRight, {-10, 0}, {30, 740});

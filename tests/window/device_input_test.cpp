@@ -352,5 +352,78 @@ TEST(DeviceKeys, ActionsOutsideARaceAndTheDeveloperKey) {
   }
 }
 
+// The left stick moves the focus as the d-pad does: once when pushed past its dead zone along
+// its stronger axis, again only after it comes back near the centre (a wobble at the edge
+// sends nothing more), and steadily while it is held over.
+TEST(DeviceKeys, TheLeftStickMovesTheFocusWithADeadZoneAndRepeats) {
+  struct Move {
+    SDL_GameControllerAxis axis;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Move> moves;
+    std::vector<UiAction> actions;
+  };
+  const auto X = SDL_CONTROLLER_AXIS_LEFTX;
+  const auto Y = SDL_CONTROLLER_AXIS_LEFTY;
+  const Case cases[] = {
+      {"a nudge inside the dead zone", {{X, 9000}, {Y, -12000}}, {}},
+      {"right", {{X, 30000}}, {UiAction::Right}},
+      {"left", {{X, -30000}}, {UiAction::Left}},
+      {"up (SDL's y grows down)", {{Y, -30000}}, {UiAction::Up}},
+      {"down", {{Y, 30000}}, {UiAction::Down}},
+      {"a wobble at the edge moves once", {{X, 20000}, {X, 14000}, {X, 21000}, {X, 12000}, {X, 25000}},
+       {UiAction::Right}},
+      {"back to the centre, then over again", {{X, 20000}, {X, 3000}, {X, 20000}}, {UiAction::Right, UiAction::Right}},
+      {"the stronger axis wins a diagonal", {{X, 12000}, {Y, 26000}}, {UiAction::Down}},
+      {"swung round from right to down", {{X, 18000}, {Y, 26000}}, {UiAction::Right, UiAction::Down}},
+      {"swung straight across", {{X, 30000}, {X, -30000}}, {UiAction::Right, UiAction::Left}},
+      {"the trigger moves nothing", {{SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32000}}, {}},
+  };
+  for (const Case& c : cases) {
+    World world;
+    DeviceInput devices(false);
+    std::vector<UiAction> sent;
+    for (const Move& m : c.moves) {
+      SDL_Event e{};
+      e.type = SDL_CONTROLLERAXISMOTION;
+      e.caxis.which = kPad;
+      e.caxis.axis = static_cast<Uint8>(m.axis);
+      e.caxis.value = static_cast<Sint16>(m.value);
+      devices.handleEvent(world, e, [&](UiAction a) { sent.push_back(a); });
+    }
+    EXPECT_EQ(sent, c.actions) << c.name;
+  }
+
+  // Held over: nothing more for a while, then a move every 0.15 s; let go, no more.
+  World world;
+  DeviceInput devices(false);
+  std::vector<UiAction> sent;
+  const auto record = [&](UiAction a) { sent.push_back(a); };
+  const auto stick = [&](int x) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = kPad;
+    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    e.caxis.value = static_cast<Sint16>(x);
+    devices.handleEvent(world, e, record);
+  };
+  const auto seconds = [&](double s) {
+    for (int i = 0; i < static_cast<int>(std::lround(s * 60.0)); ++i) devices.beforeFrame(world, 1.0 / 60.0, record);
+  };
+  stick(-32000);
+  seconds(0.4);
+  EXPECT_EQ(sent.size(), 1U) << "no repeat before the pause";
+  seconds(0.85);  // 0.45 s to the first repeat, then one each 0.15 s: held 1.25 s, 1 + 6 moves
+  EXPECT_EQ(sent, std::vector<UiAction>(7, UiAction::Left));
+  // A stalled frame moves once, not a burst of the moves it missed.
+  devices.beforeFrame(world, 2.0, record);
+  EXPECT_EQ(sent.size(), 8U);
+  stick(0);
+  seconds(1.0);
+  EXPECT_EQ(sent.size(), 8U) << "let go";
+}
+
 }  // namespace
 }  // namespace gallop::test

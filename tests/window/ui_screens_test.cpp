@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/window/ui_draw.h"
 #include "menu/menu_manager.h"
 #include "platform/input.h"
 #include "platform/object.h"
@@ -104,6 +105,18 @@ TEST_F(UiScreens, GarageLevelListAndLevelDetails) {
   const Rgb a = mean(levels, pixelsOf(open1));
   const Rgb b = mean(levels, pixelsOf(*m.levels->child(7)));
   EXPECT_GT(a.r - a.b, b.r - b.b + 10);
+  // Its number reads in the grey lettering, and none of it lies under the lock: the lock's
+  // shackle over a digit reads as another digit.
+  const auto ink = [](Rgb c) { return c.r > 150 && c.g > 150 && c.b > 130; };
+  for (int i : {1, 9, 19}) {
+    SceneObject& tile = *m.levels->child(i);
+    SCOPED_TRACE(tile.name());
+    EXPECT_GT(share(levels, pixelsOf(*tile.child(0)), ink), 0.02) << "the number";
+    tile.child(1)->setActive(false);
+    const Picture unlocked = runner_->capture();
+    tile.child(1)->setActive(true);
+    EXPECT_LT(share(unlocked, pixelsOf(*tile.child(1)), ink), 0.01) << "the number under the lock";
+  }
 
   ASSERT_EQ(script("level 1\nframes 5\n"), 0);
   const Picture details = shot("level_details");
@@ -190,6 +203,54 @@ TEST_F(UiScreens, EveryScreenWorksFromTheKeyboard) {
   key(SDLK_RETURN);
   EXPECT_TRUE(m.loadingPanel->live()) << "the race is on its way";
   ASSERT_TRUE(framesUntil([&] { return runner_->driver().sceneReady("race"); }));
+}
+
+// A gamepad alone: the left stick moves the focus (once per push, then repeating while held)
+// and A presses the focused button.
+TEST_F(UiScreens, TheLeftStickAndAWorkTheMenus) {
+  open(960, 540);
+  ASSERT_TRUE(toMenu());
+  MenuManager& m = menu();
+  const auto pad = [&](Uint32 type, int code, int value) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_CONTROLLERAXISMOTION) {
+      e.caxis.which = 3;
+      e.caxis.axis = static_cast<Uint8>(code);
+      e.caxis.value = static_cast<Sint16>(value);
+    } else {
+      e.cbutton.which = 3;
+      e.cbutton.button = static_cast<Uint8>(code);
+      e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&e);
+  };
+  const auto stickDown = [&](int value) {
+    pad(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_LEFTY, value);
+    frames(1);
+  };
+  stickDown(30000);  // the first move picks the screen's main button, Start
+  stickDown(0);
+  ASSERT_TRUE(runner_->ui().focused());
+  EXPECT_EQ(runner_->ui().focused()->object().name(), "Start");
+  stickDown(30000);
+  stickDown(0);
+  EXPECT_EQ(runner_->ui().focused()->object().name(), "Gerage");
+  stickDown(30000);
+  frames(40);  // held over: past the pause, the focus walks on down the column
+  stickDown(0);
+  EXPECT_NE(runner_->ui().focused()->object().name(), "Gerage");
+  stickDown(-30000);
+  stickDown(0);
+  stickDown(-30000);
+  stickDown(0);
+  stickDown(-30000);
+  stickDown(0);
+  ASSERT_EQ(runner_->ui().focused()->object().name(), "Start") << "up the column again";
+  pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A, 0);
+  pad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A, 0);
+  frames(1);
+  EXPECT_TRUE(m.geragePanel->live()) << "A pressed Start";
 }
 
 // Hold controls under several fingers at once, and the mouse: each holds its own input while

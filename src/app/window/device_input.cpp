@@ -24,6 +24,13 @@ constexpr const char* kSensorSource = "accelerometer";
 
 // Sticks rest a little off centre; inside this share of the travel they read 0.
 constexpr float kStickDeadZone = 0.2F;
+// The left stick moves the focus once it is pushed past this share of its travel, and stops
+// once it falls back under the lower one, so a stick wobbling at the edge sends one move.
+constexpr float kStickNavOn = 0.5F;
+constexpr float kStickNavOff = 0.3F;
+// Held over, it moves again after a pause and then steadily, as a held arrow key does.
+constexpr double kStickFirstRepeat = 0.45;
+constexpr double kStickRepeat = 0.15;
 // The right trigger counts as pressed past this share of its travel, and let go below the
 // lower one, so a finger resting on it does not flicker the sprint.
 constexpr float kTriggerOn = 0.4F;
@@ -126,7 +133,7 @@ void DeviceInput::handleEvent(World& world, const SDL_Event& e, const std::funct
       padButton(world, e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, onAction);
       break;
     case SDL_CONTROLLERAXISMOTION:
-      padAxis(world, e.caxis.which, e.caxis.axis, e.caxis.value);
+      padAxis(world, e.caxis.which, e.caxis.axis, e.caxis.value, onAction);
       break;
     case SDL_CONTROLLERDEVICEADDED:
       padAdded(e.cdevice.which);
@@ -205,9 +212,41 @@ void DeviceInput::padButton(World& world, SDL_JoystickID id, int button, bool do
   }
 }
 
-void DeviceInput::padAxis(World& world, SDL_JoystickID id, int axis, int value) {
+// Where the stick points the focus: along its stronger axis once pushed far enough; a way
+// already taken holds until the stick falls back near the centre.
+std::optional<UiAction> DeviceInput::stickWay(const Pad& pad) {
+  const auto along = [&](UiAction a) {
+    switch (a) {
+      case UiAction::Left: return -pad.navX;
+      case UiAction::Right: return pad.navX;
+      case UiAction::Up: return -pad.navY;  // SDL's y grows downwards
+      default: return pad.navY;
+    }
+  };
+  const bool sideways = std::fabs(pad.navX) >= std::fabs(pad.navY);
+  const float v = sideways ? pad.navX : pad.navY;
+  std::optional<UiAction> fresh;
+  if (std::fabs(v) >= kStickNavOn) {
+    fresh = sideways ? (v < 0.0F ? UiAction::Left : UiAction::Right) : (v < 0.0F ? UiAction::Up : UiAction::Down);
+  }
+  // The way taken holds until the stick comes back, unless it swings further another way.
+  if (pad.nav && along(*pad.nav) > kStickNavOff && (!fresh || along(*fresh) <= along(*pad.nav))) return pad.nav;
+  return fresh;
+}
+
+void DeviceInput::padAxis(World& world, SDL_JoystickID id, int axis, int value,
+                          const std::function<void(UiAction)>& onAction) {
   Pad& pad = pads_[id];
   const float v = std::clamp(static_cast<float>(value) / 32767.0F, -1.0F, 1.0F);
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    (axis == SDL_CONTROLLER_AXIS_LEFTX ? pad.navX : pad.navY) = v;
+    const std::optional<UiAction> way = stickWay(pad);
+    if (way != pad.nav) {
+      pad.nav = way;
+      pad.navWait = kStickFirstRepeat;
+      if (way && onAction) onAction(*way);
+    }
+  }
   if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
     const float m = std::fabs(v);
     pad.stick = m <= kStickDeadZone ? 0.0F : std::copysign((m - kStickDeadZone) / (1.0F - kStickDeadZone), v);
@@ -247,6 +286,9 @@ void DeviceInput::releasePad(World& world, SDL_JoystickID id) {
   pad.dpadRight = false;
   pad.trigger = false;
   pad.raceHeld.clear();
+  pad.navX = 0.0F;
+  pad.navY = 0.0F;
+  pad.nav.reset();
 }
 
 void DeviceInput::steer(World& world) {
@@ -270,7 +312,16 @@ void DeviceInput::openSensor() {
   }
 }
 
-void DeviceInput::beforeFrame(World& world) {
+void DeviceInput::beforeFrame(World& world, double delta, const std::function<void(UiAction)>& onAction) {
+  for (auto& [id, pad] : pads_) {
+    if (!pad.nav) continue;
+    pad.navWait -= delta;
+    // A long frame still moves the focus once: a stalled frame is no reason to skip buttons.
+    if (pad.navWait <= 0.0) {
+      pad.navWait = pad.navWait + kStickRepeat > 0.0 ? pad.navWait + kStickRepeat : kStickRepeat;
+      if (onAction) onAction(*pad.nav);
+    }
+  }
   if (!sensorTried_) openSensor();
   if (!sensor_) return;
   SDL_SensorUpdate();

@@ -44,8 +44,9 @@ class DeviceInput {
 
   // Keyboard, controller and sensor events; other events are ignored.
   void handleEvent(World& world, const SDL_Event& event, const std::function<void(UiAction)>& onAction);
-  // Once a frame before the world steps: sticks, triggers and tilt into the axes.
-  void beforeFrame(World& world);
+  // Once a frame before the world steps: tilt into the axes, and the repeats of a left stick
+  // held over to one side to move the focus (`delta` is the frame's real time).
+  void beforeFrame(World& world, double delta = 0.0, const std::function<void(UiAction)>& onAction = {});
   // Focus lost: let go of everything held, so nothing stays stuck.
   void releaseAll(World& world);
 
@@ -62,11 +63,16 @@ class DeviceInput {
     bool dpadRight = false;
     bool trigger = false;
     std::set<int> raceHeld;                    // buttons whose race input is held
+    float navX = 0.0F;                         // left stick, raw, for moving the focus
+    float navY = 0.0F;
+    std::optional<UiAction> nav;               // the way the stick points the focus
+    double navWait = 0.0;                      // seconds until that move repeats
   };
   void key(World& world, const SDL_KeyboardEvent& e, const std::function<void(UiAction)>& onAction);
   void padButton(World& world, SDL_JoystickID id, int button, bool down,
                  const std::function<void(UiAction)>& onAction);
-  void padAxis(World& world, SDL_JoystickID id, int axis, int value);
+  void padAxis(World& world, SDL_JoystickID id, int axis, int value, const std::function<void(UiAction)>& onAction);
+  static std::optional<UiAction> stickWay(const Pad& pad);
   void padAdded(int deviceIndex);
   void padRemoved(World& world, SDL_JoystickID id);
   void steer(World& world);

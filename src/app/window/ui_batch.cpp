@@ -636,7 +636,9 @@ void UiBatch::text(std::string_view text, const Rect& r, float size, TextAlign a
   const float total = spacing * static_cast<float>(lines.size() - 1) + static_cast<float>(px);
   const float top = (r.y + r.height * 0.5F) * m.scale + total * 0.5F;
   const float offset = std::max(1.0F, std::round(static_cast<float>(px) * 0.06F));
-  for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
+  // Dark lettering (on light ads and notices) gets no shadow: a dark one under it only smears.
+  const bool light = 0.3F * color.r + 0.59F * color.g + 0.11F * color.b > 0.45F;
+  for (int pass = shadow && light ? 0 : 1; pass < 2; ++pass) {
     const Color c = pass == 0 ? Color{0.1F, 0.05F, 0.02F, color.a * 0.55F} : color;
     const float dy = pass == 0 ? -offset : 0.0F;
     for (std::size_t li = 0; li < lines.size(); ++li) {

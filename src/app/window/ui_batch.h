@@ -42,7 +42,8 @@ class UiBatch {
   void sprite(std::string_view name, const Rect& canvasRect, Color color, FillMethod method = FillMethod::None,
               float fill = 1.0F);
   void rect(const Rect& canvasRect, Color color);
-  // Wrapped, shrunk to fit when needed, vertically centred, with a soft shadow under it.
+  // Wrapped, shrunk to fit when needed, vertically centred, with a soft shadow under
+  // light lettering.
   void text(std::string_view text, const Rect& canvasRect, float size, TextAlign align, Color color, bool bold,
             bool shadow = true);
   // Width in canvas pixels of one line of `text` at `size` (no wrapping).

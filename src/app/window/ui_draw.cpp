@@ -161,7 +161,8 @@ struct UiDraw::State {
       Color c = t->color;
       const SceneObject* parent = o.parent();
       const Button* owner = parent ? parent->get<Button>() : nullptr;
-      if (owner && !owner->interactable) c.a *= 0.55F;
+      // Dimmed but opaque: a see-through caption would show its own shadow through it.
+      if (owner && !owner->interactable) c = greyed(c);
       batch.text(t->text, n.rect, t->fontSize, t->align, c, t->bold);
     }
   }

@@ -303,7 +303,9 @@ void WindowRunner::frame() {
   lastFrame_ = start;
 
   World& world = session_->world();
-  devices_->beforeFrame(world);
+  devices_->beforeFrame(world, delta, [&](UiAction a) {
+    if (!overlay_->action(world, a)) ui_->action(world, a);
+  });
   driver_->frame(delta);
   // Nothing of the game is heard while the app is away, whatever sent it there: the window
   // left, or a full-screen ad over it.

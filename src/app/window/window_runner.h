@@ -67,6 +67,7 @@ class WindowRunner {
   void frame();
   ScriptExecutor& executor() { return *executor_; }
   FrameDriver& driver() { return *driver_; }
+  UiDraw& ui() { return *ui_; }
   // Draws the world as it is now (no game time passes) and reads the picture back.
   Picture capture();
   // The window was closed, or the frame count reached: the run ends.
