@@ -2,6 +2,7 @@
 // window, each checked where a drawing fault would show. The pictures are kept under the
 // build's artefacts (ui/*.png).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/world.h"
 #include "race/progress.h"
 #include "race/race_controller.h"
+#include "support/fault_vfs.h"
 #include "ui_window_fixture.h"
 
 namespace gallop::ui_test {
@@ -203,6 +205,44 @@ TEST_F(UiScreens, EveryScreenWorksFromTheKeyboard) {
   key(SDLK_RETURN);
   EXPECT_TRUE(m.loadingPanel->live()) << "the race is on its way";
   ASSERT_TRUE(framesUntil([&] { return runner_->driver().sceneReady("race"); }));
+}
+
+// A disk that refuses the save: while progress lives only in memory the player sees a notice
+// naming the disk's trouble along the bottom edge; once a later write gets through it is
+// gone without a trace.
+TEST_F(UiScreens, ANoticeShowsWhileProgressCannotBeSaved) {
+  test::FaultVfs disk;  // before the save opens, so its connection goes through the failing disk
+  open(960, 540);
+  ASSERT_TRUE(toMenu());
+  frames(5);
+  Store& store = world().store();
+  const Picture saved = shot("save_ok");
+  const Rect edge{0.0F, 0.0F, canvasSize(world()).x, 70.0F};
+  const Pixels band = pixelsOf(edge);
+
+  disk.arm(test::kFaultWrite | test::kFaultSync, 1, SQLITE_FULL, true);
+  store.setInt(progress::kGameCoins, 700);
+  ASSERT_GT(disk.failed(), 0);
+  ASSERT_FALSE(session_->saveNotice().empty());
+  frames(2);
+  const Picture failing = shot("save_failing");
+  EXPECT_GT(changed(saved, failing, band), 0.05) << "a notice along the bottom";
+  EXPECT_GT(share(failing, band, gold), 0.005) << "its heading";
+  EXPECT_GT(share(failing, band, cream), 0.005) << "its line";
+  EXPECT_LT(changed(saved, failing, pixelsOf(Rect{0.0F, 300.0F, canvasSize(world()).x, 600.0F})), 0.002)
+      << "the rest stays as it was";
+  // Low enough to leave the caption of the button it overlaps readable.
+  const Pixels caption = pixelsOf(part(menu().MainmenuPanel, "More/Label"));
+  EXPECT_EQ(changed(saved, failing, {caption.x0, caption.y0 + caption.height() / 4, caption.x1,
+                                     caption.y1 - caption.height() / 4}),
+            0.0);
+
+  disk.disarm();
+  store.setInt(progress::kGameCoins, 800);  // the next save takes the refused one with it
+  ASSERT_TRUE(session_->saveNotice().empty());
+  frames(2);
+  const Picture healed = shot("save_healed");
+  EXPECT_LT(changed(saved, healed, band), 0.002) << "the notice is gone once the save got through";
 }
 
 // A gamepad alone: the left stick moves the focus (once per push, then repeating while held)

@@ -7,7 +7,9 @@
 
 #include "app/window/ui_batch.h"
 #include "menu/menu_manager.h"
+#include "content/ui_style.h"
 #include "platform/handle.h"
+#include "platform/store.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
 
@@ -101,6 +103,14 @@ bool readsBefore(const Focusable& a, const Focusable& b) {
   const float by = b.rect.center().y;
   if (std::abs(ay - by) > 20.0F) return ay > by;
   return a.rect.center().x < b.rect.center().x;
+}
+
+// What the player is told while the disk refuses the save: the store's summary ends with
+// the disk's own words in brackets; the path and the keys are for the log, not the screen.
+std::string saveProblem(const std::string& summary) {
+  const auto open = summary.rfind('(');
+  if (open == std::string::npos || summary.empty() || summary.back() != ')') return {};
+  return summary.substr(open + 1, summary.size() - open - 2);
 }
 
 }  // namespace
@@ -220,6 +230,7 @@ void UiDraw::draw(World& world, int width, int height) {
     s.drawNode(n);
   }
   s.batch.clearClip();
+  drawSaveNotice(world);
   if (Button* f = s.focus.get(); f && s.showFocus && f->clickable()) {
     if (const auto* layout = f->object().get<RectLayout>()) {
       const Rect r = layout->screenRect();
@@ -229,6 +240,29 @@ void UiDraw::draw(World& world, int width, int height) {
     }
   }
   s.batch.end();
+}
+
+// While progress lives only in memory, one line along the bottom edge says so. It is low
+// enough to leave the captions of the buttons there readable, and it takes no taps.
+void UiDraw::drawSaveNotice(World& world) {
+  const std::string summary = world.store().unsavedSummary();
+  if (summary.empty()) return;
+  const std::string problem = saveProblem(summary);
+  const std::string heading = "Progress not saved: ";
+  const std::string line = (problem.empty() ? std::string("the disk refused it") : problem) + "; the game keeps trying";
+  constexpr float kSize = 30.0F;
+  UiBatch& b = state_->batch;
+  const float w0 = b.textWidth(heading, kSize, true);
+  const float w1 = b.textWidth(line, kSize, false);
+  const Vec2 canvas = canvasSize(world);
+  const float width = std::min(w0 + w1 + 56.0F, canvas.x - 40.0F);
+  const Rect box{(canvas.x - width) * 0.5F, 4.0F, width, 58.0F};
+  b.sprite("notice", box, Color::white());
+  const float scale = std::min(1.0F, (box.width - 56.0F) / (w0 + w1));
+  const float x = box.x + 28.0F;
+  b.text(heading, {x, box.y + 6.0F, w0 * scale, 46.0F}, kSize * scale, TextAlign::Left, ui_style::kGold, true);
+  b.text(line, {x + w0 * scale, box.y + 6.0F, w1 * scale + 4.0F, 46.0F}, kSize * scale, TextAlign::Left,
+         ui_style::kInk, false);
 }
 
 bool UiDraw::handlePointer(World& world, const SDL_Event& e, int windowW, int windowH) {

@@ -58,6 +58,7 @@ class UiDraw {
   struct State;
 
  private:
+  void drawSaveNotice(World& world);
   std::unique_ptr<State> state_;
 };
 
