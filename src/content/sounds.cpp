@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace gallop {
@@ -48,23 +49,42 @@ class Wave {
   std::array<float, kSize> table_{};
 };
 
-const Wave& sineWave() {
-  static const Wave w([](int h) { return h == 1 ? 1.0F : 0.0F; }, 1);
+// A waveform as a set of tables, one for each number of harmonics: a note reads the richest
+// table whose top harmonic stays under the Nyquist frequency, so high notes never alias.
+class Timbre {
+ public:
+  template <typename F>
+  Timbre(F harmonic, int harmonics) {
+    for (int top = 1; top <= harmonics; ++top) {
+      tables_.push_back(std::make_unique<Wave>([&](int h) { return h <= top ? harmonic(h) : 0.0F; }, top));
+    }
+  }
+  const Wave& forPitch(float highestHz) const {
+    const int fit = static_cast<int>(kNyquist * 0.9F / std::max(highestHz, 1.0F));
+    return *tables_[static_cast<std::size_t>(std::clamp(fit, 1, static_cast<int>(tables_.size())) - 1)];
+  }
+
+ private:
+  std::vector<std::unique_ptr<Wave>> tables_;
+};
+
+const Timbre& sineWave() {
+  static const Timbre w([](int h) { return h == 1 ? 1.0F : 0.0F; }, 1);
   return w;
 }
 // Odd harmonics falling off fast: a hollow, woody tone (flute, clarinet-ish lead).
-const Wave& hollowWave() {
-  static const Wave w([](int h) { return h % 2 == 1 ? 1.0F / static_cast<float>(h * h) * 3.0F : 0.0F; }, 9);
+const Timbre& hollowWave() {
+  static const Timbre w([](int h) { return h % 2 == 1 ? 1.0F / static_cast<float>(h * h) * 3.0F : 0.0F; }, 9);
   return w;
 }
 // All harmonics at 1/h, cut off early: a soft brass or string tone.
-const Wave& brassWave() {
-  static const Wave w([](int h) { return 1.0F / static_cast<float>(h); }, 8);
+const Timbre& brassWave() {
+  static const Timbre w([](int h) { return 1.0F / static_cast<float>(h); }, 8);
   return w;
 }
 // Fundamental with a little octave and twelfth: a warm pad or bass.
-const Wave& warmWave() {
-  static const Wave w(
+const Timbre& warmWave() {
+  static const Timbre w(
       [](int h) {
         switch (h) {
           case 1: return 1.0F;
@@ -176,26 +196,30 @@ struct Mix {
 
   // A tone from `wave` with a shaped envelope, a touch of vibrato, and a low-pass that opens
   // with the note's loudness (brighter when struck, mellower as it fades).
-  void tone(const Wave& wave, float start, float freq, float length, float gain, float attack, float decay,
+  void tone(const Timbre& wave, float start, float freq, float length, float gain, float attack, float decay,
             float release, float brightness = 1.0F, float vibrato = 0.0F) {
     chord(wave, start, {freq}, length, gain, attack, decay, release, brightness, vibrato);
   }
 
   // Several tones under one envelope and one filter (a pad's chord): the notes of `freqs`.
-  void chord(const Wave& wave, float start, std::initializer_list<float> freqs, float length, float gain,
+  void chord(const Timbre& timbre, float start, std::initializer_list<float> freqs, float length, float gain,
              float attack, float decay, float release, float brightness = 1.0F, float vibrato = 0.0F) {
-    const Wave& lfo = sineWave();
+    const Wave& lfo = sineWave().forPitch(1.0F);
     Filter f;
     Envelope env(length + release, attack, decay, release);
     std::array<float, 6> phase{};
     std::array<float, 6> step{};
     std::size_t voices = 0;
     float lowest = 0.0F;
+    float highest = 0.0F;
     for (float fr : freqs) {
       if (voices == step.size()) break;
       step[voices++] = fr / kRate;
       lowest = lowest == 0.0F ? fr : std::min(lowest, fr);
+      highest = std::max(highest, fr);
     }
+    // Vibrato bends the pitch up a little too.
+    const Wave& wave = timbre.forPitch(highest * (1.0F + vibrato));
     float wobblePhase = 0.0F;
     const float wobbleStep = 5.2F / kRate;
     const float fadeInStep = 1.0F / (0.33F * kRate);
@@ -242,7 +266,7 @@ struct Mix {
 
   // A struck body: a sine whose pitch drops from `fromHz` to `toHz` as it rings out.
   void thump(float start, float fromHz, float toHz, float gain, float decay, float length) {
-    const Wave& sine = sineWave();
+    const Wave& sine = sineWave().forPitch(fromHz);
     float phase = 0.0F;
     float sweep = 1.0F;
     const float sweepFall = std::exp(-1.0F / (decay * 0.5F * kRate));
@@ -300,16 +324,67 @@ struct Mix {
     }
   }
 
-  std::shared_ptr<const AudioClip> clip(const char* name, float peak) const {
+  // The finished clip, brought to `heardDb` (heardLevel) unless its peaks would pass 0.9 of
+  // full scale first. Any constant offset goes: a loop's mean comes off whole, so it still
+  // joins itself; a one-shot runs through a blocker a few hertz low, so it starts at rest.
+  std::shared_ptr<const AudioClip> clip(const char* name, float heardDb) const {
+    std::vector<float> v = s;
+    if (loop) {
+      double mean = 0.0;
+      for (float x : v) mean += x;
+      mean /= static_cast<double>(std::max<std::size_t>(v.size(), 1));
+      for (float& x : v) x -= static_cast<float>(mean);
+    } else {
+      constexpr float kPole = 1.0F - kTau * 8.0F / kRate;
+      float inPrev = 0.0F, outPrev = 0.0F;
+      for (float& x : v) {
+        const float y = x - inPrev + kPole * outPrev;
+        inPrev = x;
+        outPrev = y;
+        x = y;
+      }
+    }
+    float top = 0.0F;
+    for (float x : v) top = std::max(top, std::fabs(x));
+    const float level = heardLevel(v);
+    float g = top > 0.0F ? std::pow(10.0F, (heardDb - level) / 20.0F) : 0.0F;
+    if (top * g > kCeiling) g = kCeiling / top;
     auto c = std::make_shared<AudioClip>();
     c->name = name;
     c->sampleRate = kRate;
-    float top = 0.0F;
-    for (float v : s) top = std::max(top, std::fabs(v));
-    const float g = top > 0.0F ? peak / top : 0.0F;
-    c->samples.reserve(s.size());
-    for (float v : s) c->samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * g, -1.0F, 1.0F) * 32767.0F)));
+    c->samples.reserve(v.size());
+    for (float x : v) c->samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(x * g, -1.0F, 1.0F) * 32767.0F)));
     return c;
+  }
+  static constexpr float kCeiling = 0.9F;
+
+  // How loud a clip is heard, in dB of full scale: the RMS of its loudest 400 ms once the lows
+  // that laptop and phone speakers cannot play (under about 200 Hz) are taken out. Clips
+  // shorter than that count as the 400 ms they are heard in, so a tick reads quieter than a
+  // held note of the same peak, as it sounds.
+  static float heardLevel(const std::vector<float>& v) {
+    // A second-order high-pass at 200 Hz (the audio cookbook's biquad).
+    const float w0 = kTau * 200.0F / kRate;
+    const float alpha = std::sin(w0) / (2.0F * 0.7071F);
+    const float cw = std::cos(w0);
+    const float a0 = 1.0F + alpha;
+    const float b0 = (1.0F + cw) * 0.5F / a0, b1 = -(1.0F + cw) / a0, a1 = -2.0F * cw / a0, a2 = (1.0F - alpha) / a0;
+    float x1 = 0.0F, x2 = 0.0F, y1 = 0.0F, y2 = 0.0F;
+    const std::size_t window = static_cast<std::size_t>(0.4F * kRate);
+    std::vector<double> energy(v.size());
+    double sum = 0.0, best = 0.0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const float y = b0 * v[i] + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v[i];
+      y2 = y1;
+      y1 = y;
+      energy[i] = static_cast<double>(y) * y;
+      sum += energy[i];
+      if (i >= window) sum -= energy[i - window];
+      best = std::max(best, sum);
+    }
+    return 10.0F * static_cast<float>(std::log10(best / static_cast<double>(window) + 1e-12));
   }
 };
 
@@ -359,7 +434,7 @@ std::shared_ptr<const AudioClip> menuTune() {
            0.8F, 0.003F);
   }
   m.reverb(0.35F, 1.3F);
-  return m.clip("menu music", 0.9F);
+  return m.clip("menu music", -14.0F);
 }
 
 // The race: a driving loop in A minor at a gallop's pace; the drums keep the hoofbeat rhythm.
@@ -415,7 +490,7 @@ std::shared_ptr<const AudioClip> raceTune() {
            0.4F);
   }
   m.reverb(0.2F, 1.0F);
-  return m.clip("race music", 0.9F);
+  return m.clip("race music", -14.0F);
 }
 
 // A hoof on packed dirt: the thud of the hoof, the crunch of the ground under it, and a small
@@ -426,139 +501,125 @@ std::shared_ptr<const AudioClip> hoofstep(int variant) {
   const float p = kPitch[static_cast<std::size_t>(variant)];
   const float g = kGrit[static_cast<std::size_t>(variant)];
   Mix m(0.16F);
-  m.thump(0.0F, 180.0F * p, 75.0F * p, 0.9F, 0.035F, 0.14F);
-  m.noise(0x40F + static_cast<std::uint32_t>(variant), 0.0F, 0.09F, 0.55F * g, 0.001F, 0.02F, 1400.0F * p,
+  m.thump(0.0F, 220.0F * p, 95.0F * p, 0.6F, 0.035F, 0.14F);
+  m.noise(0x40F + static_cast<std::uint32_t>(variant), 0.0F, 0.09F, 0.8F * g, 0.001F, 0.02F, 1400.0F * p,
           500.0F * p, 0.9F);
   m.noise(0x51A + static_cast<std::uint32_t>(variant), 0.0F, 0.012F, 0.25F, 0.0005F, 0.003F, 3500.0F, 3000.0F, 1.5F);
   return m.clip(variant == 0 ? "hoofstep" : variant == 1 ? "hoofstep 2" : variant == 2 ? "hoofstep 3" : "hoofstep 4",
-                0.7F);
+                -24.0F);
+}
+
+// Wood knocked over: the rail's hollow clack, a bounce, and the thud as it lands.
+std::shared_ptr<const AudioClip> hurdleKnock() {
+  Mix m(0.6F);
+  for (const auto& [at, gain] : {std::pair{0.0F, 1.0F}, std::pair{0.11F, 0.45F}}) {
+    // A wooden bar's modes are inharmonic and short-lived.
+    m.tone(sineWave(), at, 420.0F, 0.06F, 0.35F * gain, 0.001F, 0.035F, 0.02F);
+    m.tone(sineWave(), at, 1160.0F, 0.04F, 0.2F * gain, 0.001F, 0.018F, 0.01F);
+    m.tone(sineWave(), at, 2240.0F, 0.025F, 0.1F * gain, 0.001F, 0.008F, 0.01F);
+    m.noise(0x4B0C + static_cast<std::uint32_t>(at * 100), at, 0.03F, 0.25F * gain, 0.0005F, 0.006F, 2500.0F,
+            1500.0F, 1.0F);
+  }
+  m.thump(0.24F, 160.0F, 80.0F, 0.45F, 0.06F, 0.25F);
+  m.noise(0x7A11, 0.24F, 0.25F, 0.6F, 0.002F, 0.06F, 1100.0F, 350.0F, 0.8F);
+  m.reverb(0.15F, 0.6F);
+  return m.clip("hurdle knock", -19.0F);
+}
+
+// A stamina pickup: a quick rising arpeggio of bells, C–E–G–C.
+std::shared_ptr<const AudioClip> pickupChime() {
+  Mix m(0.8F);
+  const std::array<int, 4> notes{84, 88, 91, 96};
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const float at = static_cast<float>(i) * 0.055F;
+    m.tone(sineWave(), at, hz(notes[i]), 0.4F, 0.4F, 0.003F, 0.16F, 0.15F);
+    m.tone(sineWave(), at, hz(notes[i]) * 2.76F, 0.15F, 0.08F, 0.002F, 0.05F, 0.05F);  // the bell's bright partial
+  }
+  m.reverb(0.25F, 0.8F);
+  return m.clip("pickup chime", -15.0F);
+}
+
+// A button: a soft wooden tock, short and never sharp.
+std::shared_ptr<const AudioClip> click() {
+  Mix m(0.07F);
+  m.tone(sineWave(), 0.0F, 1250.0F, 0.03F, 0.6F, 0.0008F, 0.010F, 0.02F);
+  m.tone(sineWave(), 0.0F, 2900.0F, 0.012F, 0.2F, 0.0005F, 0.004F, 0.008F);
+  m.noise(0xC11C, 0.0F, 0.008F, 0.2F, 0.0003F, 0.002F, 4000.0F, 3000.0F, 1.0F);
+  return m.clip("click", -24.0F);
+}
+
+// The horse takes off: a push of air rising and falling, over the thud of the hind legs.
+std::shared_ptr<const AudioClip> jumpSound() {
+  Mix m(0.55F);
+  m.thump(0.0F, 140.0F, 70.0F, 0.7F, 0.05F, 0.15F);
+  m.noise(0x0A1E, 0.02F, 0.22F, 0.9F, 0.09F, 0.08F, 500.0F, 1700.0F, 1.6F);
+  m.noise(0x0A1F, 0.24F, 0.28F, 0.5F, 0.03F, 0.1F, 1500.0F, 500.0F, 1.6F);
+  return m.clip("jump", -18.0F);
+}
+
+// A coin: two bright notes, B–E, the second ringing on.
+std::shared_ptr<const AudioClip> coin() {
+  Mix m(0.6F);
+  m.tone(hollowWave(), 0.0F, hz(83), 0.07F, 0.35F, 0.002F, 0.2F, 0.01F, 1.0F);
+  m.tone(hollowWave(), 0.075F, hz(88), 0.3F, 0.4F, 0.002F, 0.14F, 0.15F, 1.0F);
+  m.tone(sineWave(), 0.075F, hz(100), 0.15F, 0.06F, 0.002F, 0.06F, 0.05F);
+  m.reverb(0.2F, 0.7F);
+  return m.clip("coin", -15.0F);
+}
+
+// Winning: a rising fanfare, C–E–G, landing on a full C major chord that swells and fades.
+std::shared_ptr<const AudioClip> winSting() {
+  Mix m(2.6F);
+  const std::array<int, 3> rise{72, 76, 79};
+  for (std::size_t i = 0; i < rise.size(); ++i) {
+    const float at = static_cast<float>(i) * 0.13F;
+    m.tone(brassWave(), at, hz(rise[i]), 0.11F, 0.3F, 0.01F, 0.3F, 0.03F, 0.7F);
+    m.tone(brassWave(), at, hz(rise[i] - 12), 0.11F, 0.12F, 0.01F, 0.3F, 0.03F, 0.5F);
+  }
+  m.chord(brassWave(), 0.4F, {hz(60), hz(64), hz(67), hz(72)}, 1.3F, 0.18F, 0.02F, 1.2F, 0.6F, 0.6F, 0.005F);
+  m.chord(brassWave(), 0.4F, {hz(76), hz(84)}, 1.3F, 0.12F, 0.02F, 1.2F, 0.6F, 0.4F, 0.005F);
+  m.thump(0.4F, 110.0F, 55.0F, 0.5F, 0.15F, 0.5F);
+  m.reverb(0.35F, 1.2F);
+  return m.clip("win sting", -13.0F);
+}
+
+// Losing: a slow fall down a minor line, G–F♯–F–E, the last note sagging; soft, never harsh.
+std::shared_ptr<const AudioClip> failSting() {
+  Mix m(2.4F);
+  const std::array<int, 4> fall{67, 66, 65, 64};
+  for (std::size_t i = 0; i < fall.size(); ++i) {
+    const float at = static_cast<float>(i) * 0.32F;
+    const float len = i + 1 == fall.size() ? 0.9F : 0.28F;
+    m.tone(hollowWave(), at, hz(fall[i]), len, 0.35F, 0.02F, i + 1 == fall.size() ? 0.7F : 0.3F, 0.1F, 0.6F,
+           i + 1 == fall.size() ? 0.012F : 0.0F);
+    m.tone(warmWave(), at, hz(fall[i] - 24), len, 0.25F, 0.02F, 0.5F, 0.1F, 0.3F);
+  }
+  // Under the last note, the minor chord it settles in.
+  m.chord(warmWave(), 0.96F, {hz(52), hz(55), hz(59)}, 0.9F, 0.1F, 0.1F, 0.8F, 0.4F, 0.2F);
+  m.reverb(0.3F, 1.1F);
+  return m.clip("fail sting", -14.0F);
+}
+
+// Each clip is made once, on first use, and shared from then on.
+template <std::shared_ptr<const AudioClip> (*Make)()>
+std::shared_ptr<const AudioClip> once() {
+  static const auto clip = Make();
+  return clip;
 }
 
 }  // namespace
 
 // ---- the clips -------------------------------------------------------------------------------
 
-std::shared_ptr<const AudioClip> raceMusicClip() {
-  static const auto clip = raceTune();
-  return clip;
-}
-
-std::shared_ptr<const AudioClip> menuMusicClip() {
-  static const auto clip = menuTune();
-  return clip;
-}
-
-// Wood knocked over: the rail's hollow clack, a bounce, and the thud as it lands.
-std::shared_ptr<const AudioClip> hurdleKnockClip() {
-  static const auto clip = [] {
-    Mix m(0.6F);
-    for (const auto& [at, gain] : {std::pair{0.0F, 1.0F}, std::pair{0.11F, 0.45F}}) {
-      // A wooden bar's modes are inharmonic and short-lived.
-      m.tone(sineWave(), at, 420.0F, 0.06F, 0.5F * gain, 0.001F, 0.035F, 0.02F);
-      m.tone(sineWave(), at, 1160.0F, 0.04F, 0.3F * gain, 0.001F, 0.018F, 0.01F);
-      m.tone(sineWave(), at, 2240.0F, 0.025F, 0.15F * gain, 0.001F, 0.008F, 0.01F);
-      m.noise(0x4B0C + static_cast<std::uint32_t>(at * 100), at, 0.03F, 0.35F * gain, 0.0005F, 0.006F, 2500.0F,
-              1500.0F, 1.0F);
-    }
-    m.thump(0.24F, 120.0F, 60.0F, 0.3F, 0.06F, 0.25F);
-    m.noise(0x7A11, 0.24F, 0.2F, 0.3F, 0.002F, 0.05F, 900.0F, 300.0F, 0.8F);
-    m.reverb(0.15F, 0.6F);
-    return m.clip("hurdle knock", 0.85F);
-  }();
-  return clip;
-}
-
-// A stamina pickup: a quick rising arpeggio of bells, C–E–G–C.
-std::shared_ptr<const AudioClip> pickupChimeClip() {
-  static const auto clip = [] {
-    Mix m(0.8F);
-    const std::array<int, 4> notes{84, 88, 91, 96};
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-      const float at = static_cast<float>(i) * 0.055F;
-      m.tone(sineWave(), at, hz(notes[i]), 0.4F, 0.4F, 0.003F, 0.16F, 0.15F);
-      m.tone(sineWave(), at, hz(notes[i]) * 2.76F, 0.15F, 0.08F, 0.002F, 0.05F, 0.05F);  // the bell's bright partial
-    }
-    m.reverb(0.25F, 0.8F);
-    return m.clip("pickup chime", 0.8F);
-  }();
-  return clip;
-}
-
-// A button: a soft wooden tock, short and never sharp.
-std::shared_ptr<const AudioClip> clickClip() {
-  static const auto clip = [] {
-    Mix m(0.07F);
-    m.tone(sineWave(), 0.0F, 1250.0F, 0.03F, 0.6F, 0.0008F, 0.010F, 0.02F);
-    m.tone(sineWave(), 0.0F, 2900.0F, 0.012F, 0.2F, 0.0005F, 0.004F, 0.008F);
-    m.noise(0xC11C, 0.0F, 0.008F, 0.2F, 0.0003F, 0.002F, 4000.0F, 3000.0F, 1.0F);
-    return m.clip("click", 0.6F);
-  }();
-  return clip;
-}
-
-// The horse takes off: a push of air rising and falling, over the thud of the hind legs.
-std::shared_ptr<const AudioClip> jumpSoundClip() {
-  static const auto clip = [] {
-    Mix m(0.55F);
-    m.thump(0.0F, 140.0F, 70.0F, 0.7F, 0.05F, 0.15F);
-    m.noise(0x0A1E, 0.02F, 0.22F, 0.9F, 0.09F, 0.08F, 500.0F, 1700.0F, 1.6F);
-    m.noise(0x0A1F, 0.24F, 0.28F, 0.5F, 0.03F, 0.1F, 1500.0F, 500.0F, 1.6F);
-    return m.clip("jump", 0.75F);
-  }();
-  return clip;
-}
-
-// A coin: two bright notes, B–E, the second ringing on.
-std::shared_ptr<const AudioClip> coinClip() {
-  static const auto clip = [] {
-    Mix m(0.6F);
-    m.tone(hollowWave(), 0.0F, hz(83), 0.07F, 0.35F, 0.002F, 0.2F, 0.01F, 1.0F);
-    m.tone(hollowWave(), 0.075F, hz(88), 0.3F, 0.4F, 0.002F, 0.14F, 0.15F, 1.0F);
-    m.tone(sineWave(), 0.075F, hz(100), 0.15F, 0.06F, 0.002F, 0.06F, 0.05F);
-    m.reverb(0.2F, 0.7F);
-    return m.clip("coin", 0.75F);
-  }();
-  return clip;
-}
-
-// Winning: a rising fanfare, C–E–G, landing on a full C major chord that swells and fades.
-std::shared_ptr<const AudioClip> winStingClip() {
-  static const auto clip = [] {
-    Mix m(2.6F);
-    const std::array<int, 3> rise{72, 76, 79};
-    for (std::size_t i = 0; i < rise.size(); ++i) {
-      const float at = static_cast<float>(i) * 0.13F;
-      m.tone(brassWave(), at, hz(rise[i]), 0.11F, 0.3F, 0.01F, 0.3F, 0.03F, 0.7F);
-      m.tone(brassWave(), at, hz(rise[i] - 12), 0.11F, 0.12F, 0.01F, 0.3F, 0.03F, 0.5F);
-    }
-    m.chord(brassWave(), 0.4F, {hz(60), hz(64), hz(67), hz(72)}, 1.3F, 0.18F, 0.02F, 1.2F, 0.6F, 0.6F, 0.005F);
-    m.chord(brassWave(), 0.4F, {hz(76), hz(84)}, 1.3F, 0.12F, 0.02F, 1.2F, 0.6F, 0.4F, 0.005F);
-    m.thump(0.4F, 110.0F, 55.0F, 0.5F, 0.15F, 0.5F);
-    m.reverb(0.35F, 1.2F);
-    return m.clip("win sting", 0.85F);
-  }();
-  return clip;
-}
-
-// Losing: a slow fall down a minor line, G–F♯–F–E, the last note sagging; soft, never harsh.
-std::shared_ptr<const AudioClip> failStingClip() {
-  static const auto clip = [] {
-    Mix m(2.4F);
-    const std::array<int, 4> fall{67, 66, 65, 64};
-    for (std::size_t i = 0; i < fall.size(); ++i) {
-      const float at = static_cast<float>(i) * 0.32F;
-      const float len = i + 1 == fall.size() ? 0.9F : 0.28F;
-      m.tone(hollowWave(), at, hz(fall[i]), len, 0.35F, 0.02F, i + 1 == fall.size() ? 0.7F : 0.3F, 0.1F, 0.6F,
-             i + 1 == fall.size() ? 0.012F : 0.0F);
-      m.tone(warmWave(), at, hz(fall[i] - 24), len, 0.25F, 0.02F, 0.5F, 0.1F, 0.3F);
-    }
-    // Under the last note, the minor chord it settles in.
-    m.chord(warmWave(), 0.96F, {hz(52), hz(55), hz(59)}, 0.9F, 0.1F, 0.1F, 0.8F, 0.4F, 0.2F);
-    m.reverb(0.3F, 1.1F);
-    return m.clip("fail sting", 0.8F);
-  }();
-  return clip;
-}
+std::shared_ptr<const AudioClip> raceMusicClip() { return once<raceTune>(); }
+std::shared_ptr<const AudioClip> menuMusicClip() { return once<menuTune>(); }
+std::shared_ptr<const AudioClip> hurdleKnockClip() { return once<hurdleKnock>(); }
+std::shared_ptr<const AudioClip> pickupChimeClip() { return once<pickupChime>(); }
+std::shared_ptr<const AudioClip> clickClip() { return once<click>(); }
+std::shared_ptr<const AudioClip> jumpSoundClip() { return once<jumpSound>(); }
+std::shared_ptr<const AudioClip> coinClip() { return once<coin>(); }
+std::shared_ptr<const AudioClip> winStingClip() { return once<winSting>(); }
+std::shared_ptr<const AudioClip> failStingClip() { return once<failSting>(); }
 
 std::shared_ptr<const AudioClip> hoofstepClip(int variant) {
   static const std::array<std::shared_ptr<const AudioClip>, kHoofstepVariants> clips{hoofstep(0), hoofstep(1),
