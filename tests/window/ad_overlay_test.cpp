@@ -29,29 +29,10 @@ constexpr int kWindowH = 540;
 
 // A window session nobody automates: full-screen ads and the consent form wait for the
 // player, as when someone plays. Every ad fills and shows, so each case meets its ad.
-std::unique_ptr<GameSession> openPlayerSession(const std::filesystem::path& store, std::uint64_t seed = 11) {
-  SessionOptions s;
-  s.dataDir = GALLOP_DATA_DIR;
-  s.seed = seed;
-  s.console = false;
-  s.headless = false;  // as the window plays: nothing answers or closes by itself
-  s.automated = false;
+SessionOptions playerSave(const std::filesystem::path& store) {
+  SessionOptions s = playerSession(11);
   s.storePath = store;
-  std::string error;
-  auto session = GameSession::open(s, error);
-  EXPECT_TRUE(session) << error;
-  if (!session) return nullptr;
-  for (SimAdsSettings* sim : {&session->ads().network->settings(), &session->ads().secondNetwork->settings()}) {
-    for (SimFormatSettings* f : {&sim->banner, &sim->rectBanner, &sim->interstitial, &sim->rewarded, &sim->appOpen}) {
-      f->fill = 1.0;
-      f->showFailure = 0.0;
-    }
-    for (SimPlacementSettings* p : {&sim->secondInterstitial, &sim->secondRewarded}) {
-      p->fill = 1.0;
-      p->showFailure = 0.0;
-    }
-  }
-  return session;
+  return s;
 }
 
 // Where a canvas rect lies in the picture, in whole pixels.
@@ -118,50 +99,22 @@ class FakeBrowser {
 class AdOverlayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WindowOptions o;
-    o.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
-    o.width = kWindowW;
-    o.height = kWindowH;
-    o.fixedStep = true;
-    o.vsync = false;
-    o.hidden = true;
     std::string error;
-    runner_ = WindowRunner::open(o, error);
-    ASSERT_TRUE(runner_) << error;
-    session_ = openPlayerSession(dir_ / "save.db");
-    ASSERT_TRUE(session_);
-    runner_->attach(*session_, out_);
-    session_->begin();
-  }
-  void TearDown() override {
-    if (runner_) runner_->detach();
-    session_.reset();
-    runner_.reset();
+    ASSERT_TRUE(game_.open(testWindow(kWindowW, kWindowH), playerSave(dir_ / "save.db"), error, everyAdFills))
+        << error;
   }
 
-  World& world() { return session_->world(); }
-  const SimulatedAds& ads() { return session_->ads(); }
+  World& world() { return game_.world(); }
+  const SimulatedAds& ads() { return game_.session().ads(); }
   AdOverlayLayout layout() {
     return layoutAdOverlay(ads(), {static_cast<float>(kWindowW), static_cast<float>(kWindowH)});
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) runner_->frame();
-  }
+  void frames(int n) { game_.frames(n); }
   // Frames until `done` holds; false after `limit` frames.
-  bool framesUntil(const std::function<bool()>& done, int limit = 600) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      runner_->frame();
-    }
-    return done();
-  }
-  int script(const std::string& text) {
-    const ScriptParse parsed = parseScript(text);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
-    return runner_->executor().runScript(parsed.commands);
-  }
+  bool framesUntil(const std::function<bool()>& done, int limit = 600) { return game_.framesUntil(done, limit); }
+  int script(const std::string& text) { return game_.script(text); }
   Image picture(const std::string& artifactName) {
-    const Picture p = runner_->capture();
+    const Picture p = runner().capture();
     std::string error;
     EXPECT_TRUE(savePng(p, artifact(artifactName).string(), error)) << error;
     return Image{p.width, p.height, p.rgba};
@@ -175,7 +128,7 @@ class AdOverlayWindowTest : public ::testing::Test {
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
       SDL_Event e{};
       e.type = type;
-      e.button.windowID = SDL_GetWindowID(runner_->window());
+      e.button.windowID = SDL_GetWindowID(runner().window());
       e.button.which = 0;
       e.button.button = SDL_BUTTON_LEFT;
       e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -205,7 +158,7 @@ class AdOverlayWindowTest : public ::testing::Test {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
       SDL_Event e{};
       e.type = type;
-      e.key.windowID = SDL_GetWindowID(runner_->window());
+      e.key.windowID = SDL_GetWindowID(runner().window());
       e.key.keysym.sym = sym;
       e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
       e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -216,7 +169,7 @@ class AdOverlayWindowTest : public ::testing::Test {
   void windowEvent(Uint8 event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(runner_->window());
+    e.window.windowID = SDL_GetWindowID(runner().window());
     e.window.event = event;
     SDL_PushEvent(&e);
     frames(1);
@@ -248,10 +201,10 @@ class AdOverlayWindowTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
   }
 
+  WindowRunner& runner() { return game_.runner(); }
+
   TempDir dir_;
-  std::ostringstream out_;
-  std::unique_ptr<WindowRunner> runner_;
-  std::unique_ptr<GameSession> session_;
+  WindowSession game_;
 };
 
 // The consent form waits for the player; the choice made in the dialog, by mouse or finger,
@@ -318,11 +271,8 @@ TEST_F(AdOverlayWindowTest, MenuPagesOpenInTheDesktopsBrowser) {
     EXPECT_EQ(browser.received(), "1|" + url);
   }
 
-  SessionOptions headless;
-  headless.dataDir = GALLOP_DATA_DIR;
-  headless.console = false;
   std::string error;
-  auto other = GameSession::open(headless, error);
+  auto other = GameSession::open(testSession(), error);
   ASSERT_TRUE(other) << error;
   EXPECT_TRUE(other->world().pages().open(settings->pages.privacy_page));
   EXPECT_EQ(other->world().pages().opened(), std::vector<std::string>{settings->pages.privacy_page});
@@ -483,8 +433,10 @@ TEST_F(AdOverlayWindowTest, RewardedAdPaysOnlyWhenWatchedToTheEnd) {
 // the game, arrows move between the form's choices, Confirm presses the focused one.
 TEST(AdOverlayActions, BackClosesConfirmPressesAndArrowsMove) {
   TempDir dir;
-  auto session = openPlayerSession(dir / "save.db");
-  ASSERT_TRUE(session);
+  std::string error;
+  auto session = GameSession::open(playerSave(dir / "save.db"), error);
+  ASSERT_TRUE(session) << error;
+  everyAdFills(*session);
   AdOverlay overlay(*session);
   World& world = session->world();
   session->begin();

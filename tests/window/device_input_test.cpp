@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
+#include "window/window_support.h"
 
 namespace gallop::test {
 namespace {
@@ -24,23 +25,8 @@ constexpr SDL_JoystickID kPad = 7;  // a controller we only hear of through its 
 class DeviceRace : public ::testing::Test {
  protected:
   void SetUp() override {
-    WindowOptions o;
-    o.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
-    o.fixedStep = true;
-    o.vsync = false;
-    o.width = 320;
-    o.height = 180;
     std::string error;
-    runner_ = WindowRunner::open(o, error);
-    ASSERT_TRUE(runner_) << error;
-    SessionOptions s;
-    s.dataDir = GALLOP_DATA_DIR;
-    s.seed = 5;
-    s.console = false;
-    session_ = GameSession::open(s, error);
-    ASSERT_TRUE(session_) << error;
-    runner_->attach(*session_, out_);
-    session_->begin();
+    ASSERT_TRUE(game_.open(testWindow(320, 180), testSession(5), error)) << error;
     ASSERT_EQ(script("until-scene menu 30\nframes 5\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\n"
                      "start-level\nuntil-scene race 30\n"),
               0);
@@ -49,21 +35,11 @@ class DeviceRace : public ::testing::Test {
     ASSERT_TRUE(running()) << "the race never started";
     frames(30);
   }
-  void TearDown() override {
-    if (runner_) runner_->detach();
-    session_.reset();
-    runner_.reset();
-  }
 
-  World& world() { return session_->world(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) runner_->frame();
-  }
-  int script(const std::string& text) {
-    const ScriptParse parsed = parseScript(text);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
-    return runner_->executor().runScript(parsed.commands);
-  }
+  World& world() { return game_.world(); }
+  WindowRunner& runner() { return game_.runner(); }
+  void frames(int n) { game_.frames(n); }
+  int script(const std::string& text) { return game_.script(text); }
   HorseController* horse() {
     for (HorseController* h : world().findObjectsOfType<HorseController>(false)) {
       if (h->PlayerControlled) return h;
@@ -78,7 +54,7 @@ class DeviceRace : public ::testing::Test {
   void key(SDL_Keycode sym, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(runner_->window());
+    e.key.windowID = SDL_GetWindowID(runner().window());
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -108,7 +84,7 @@ class DeviceRace : public ::testing::Test {
     const Rect r = control->get<RectLayout>()->screenRect();
     int w = 0;
     int h = 0;
-    SDL_GetWindowSize(runner_->window(), &w, &h);
+    SDL_GetWindowSize(runner().window(), &w, &h);
     const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
     const Vec2 p = canvasToWindow(r.center(), size);
     SDL_Event e{};
@@ -145,9 +121,7 @@ class DeviceRace : public ::testing::Test {
     return false;
   }
 
-  std::ostringstream out_;
-  std::unique_ptr<WindowRunner> runner_;
-  std::unique_ptr<GameSession> session_;
+  WindowSession game_;
 };
 
 // Each way of steering turns the horse its way; letting go straightens it again.
@@ -279,7 +253,7 @@ TEST_F(DeviceRace, LosingFocusLetsGoOfEverything) {
   ASSERT_EQ(in.axis("Horizontal1"), -1.0F);
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
-  e.window.windowID = SDL_GetWindowID(runner_->window());
+  e.window.windowID = SDL_GetWindowID(runner().window());
   e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&e);
   frames(1);

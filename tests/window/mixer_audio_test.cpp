@@ -16,6 +16,7 @@
 #include "app/window/window_runner.h"
 #include "content/sounds.h"
 #include "platform/world.h"
+#include "window/window_support.h"
 
 namespace gallop::test {
 namespace {
@@ -176,31 +177,13 @@ TEST(MixerWithoutDevice, OneLineAndSilence) {
 // A race in the window, heard through the mixer: its music on a music channel, its effects
 // beside it, and all of it held by the pause the race's end turns on.
 TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
-  WindowOptions o;
-  o.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
-  o.fixedStep = true;
-  o.vsync = false;
-  o.width = 320;
-  o.height = 180;
+  WindowSession game;
   std::string error;
-  auto runner = WindowRunner::open(o, error);
-  ASSERT_TRUE(runner) << error;
-  SessionOptions so;
-  so.dataDir = GALLOP_DATA_DIR;
-  so.seed = 3;
-  so.console = false;
-  auto session = GameSession::open(so, error);
-  ASSERT_TRUE(session) << error;
-  std::ostringstream out;
-  runner->attach(*session, out);
-  session->begin();
+  ASSERT_TRUE(game.open(testWindow(320, 180), testSession(3), error)) << error;
+  GameSession* session = &game.session();
   AudioBackend& mixer = session->world().audio().backend();
   if (!mixerState(mixer).device) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
-  const auto run = [&](const std::string& text) {
-    const ScriptParse parsed = parseScript(text);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
-    return runner->executor().runScript(parsed.commands);
-  };
+  const auto run = [&](const std::string& text) { return game.script(text); };
   ASSERT_EQ(run("until-scene menu 30\nframes 5\n"), 0);
   EXPECT_GE(mixerState(mixer).playing, 1) << "the menu is silent";
   ASSERT_EQ(run("menu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\nstart-level\nuntil-scene race 30\n"
@@ -221,7 +204,7 @@ TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
   // The end: the race's sound is held by the pause, and its result sting plays over it.
   ASSERT_EQ(run("until-end 600\nframes 10\n"), 0);
   // A full-screen ad over the results sends the app to the background; its close brings it back.
-  for (int i = 0; i < 600 && session->world().appPaused(); ++i) runner->frame();
+  game.framesUntil([&] { return !session->world().appPaused(); }, 600);
   ASSERT_FALSE(session->world().appPaused());
   SceneObject* sounds = session->world().find("Sounds");
   const int musicChannel = mixerChannelOf(mixer, *sounds->findPath("GameplayMusic")->get<AudioSource>());
@@ -239,9 +222,6 @@ TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
     }
   }
   EXPECT_EQ(stings, 1) << "the end of the race is not marked by its sting";
-  runner->detach();
-  session.reset();
-  runner.reset();
 }
 
 }  // namespace

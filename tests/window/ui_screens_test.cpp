@@ -371,7 +371,7 @@ TEST_F(UiScreens, TutorialPromptAndPausePanel) {
 TEST_F(UiScreens, CompletionTableWithStarsAndTheRatingPanel) {
   open(800, 450);
   ASSERT_TRUE(toRace(2));
-  ASSERT_EQ(script("autopilot on\nuntil-end 400\n"), 0);
+  ASSERT_TRUE(rideToTheEnd(AutopilotMode::On));
   GController& gc = race();
   ASSERT_TRUE(gc.completePanel->live());
   ASSERT_TRUE(uncovered());
@@ -417,7 +417,7 @@ TEST_F(UiScreens, CompletionTableWithStarsAndTheRatingPanel) {
 TEST_F(UiScreens, FailureTable) {
   open(800, 450);
   ASSERT_TRUE(toRace(2));
-  ASSERT_EQ(script("autopilot nojump\nuntil-end 400\n"), 0);
+  ASSERT_TRUE(rideToTheEnd(AutopilotMode::NoJump));
   GController& gc = race();
   ASSERT_TRUE(gc.failPanel->live());
   ASSERT_TRUE(uncovered());

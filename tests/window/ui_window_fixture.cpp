@@ -67,67 +67,31 @@ bool orangeFace(Rgb c) { return c.r > 200 && c.g > 80 && c.g < 200 && c.b < 90; 
 bool greenFace(Rgb c) { return c.g > 120 && c.g > c.r + 40 && c.g > c.b + 40; }
 
 void UiWindowTest::TearDown() {
-  if (runner_) runner_->detach();
-  session_.reset();
-  runner_.reset();
+  game_.close();
+  runner_ = nullptr;
+  session_ = nullptr;
 }
 
 void UiWindowTest::open(int w, int h, bool player, long long coins) {
-  WindowOptions win;
-  win.width = w;
-  win.height = h;
-  win.hidden = true;
-  win.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
-  win.fixedStep = true;
-  win.vsync = false;
-  std::string error;
-  runner_ = WindowRunner::open(win, error);
-  ASSERT_TRUE(runner_) << error;
-  SDL_GL_GetDrawableSize(runner_->window(), &width_, &height_);
-
-  SessionOptions options;
-  options.dataDir = GALLOP_DATA_DIR;
+  SessionOptions options = player ? test::playerSession() : test::testSession();
   options.storePath = dir_ / "save.db";
-  options.console = false;
-  options.headless = !player;
-  options.automated = !player;
-  session_ = GameSession::open(options, error);
-  ASSERT_TRUE(session_) << error;
-  if (player) {
-    // Every ad fills and shows, so the player meets each one the game asks for.
-    for (SimAdsSettings* sim : {&session_->ads().network->settings(), &session_->ads().secondNetwork->settings()}) {
-      for (SimFormatSettings* f : {&sim->banner, &sim->rectBanner, &sim->interstitial, &sim->rewarded, &sim->appOpen}) {
-        f->fill = 1.0;
-        f->showFailure = 0.0;
-      }
-      for (SimPlacementSettings* f : {&sim->secondInterstitial, &sim->secondRewarded}) {
-        f->fill = 1.0;
-        f->showFailure = 0.0;
-      }
-    }
-  }
-  if (coins >= 0) world().store().setInt(progress::kGameCoins, static_cast<int>(coins));
-  runner_->attach(*session_, out_);
-  session_->begin();
+  std::string error;
+  // A player session leaves the ads to the player, and every ad fills and shows, so the
+  // player meets each one the game asks for.
+  ASSERT_TRUE(game_.open(test::testWindow(w, h), options, error, [&](GameSession& session) {
+    if (player) test::everyAdFills(session);
+    if (coins >= 0) session.world().store().setInt(progress::kGameCoins, static_cast<int>(coins));
+  })) << error;
+  runner_ = &game_.runner();
+  session_ = &game_.session();
+  SDL_GL_GetDrawableSize(runner_->window(), &width_, &height_);
 }
 
-void UiWindowTest::frames(int n) {
-  for (int i = 0; i < n; ++i) runner_->frame();
-}
+void UiWindowTest::frames(int n) { game_.frames(n); }
 
-bool UiWindowTest::framesUntil(const std::function<bool()>& done, int limit) {
-  for (int i = 0; i < limit; ++i) {
-    if (done()) return true;
-    runner_->frame();
-  }
-  return done();
-}
+bool UiWindowTest::framesUntil(const std::function<bool()>& done, int limit) { return game_.framesUntil(done, limit); }
 
-int UiWindowTest::script(const std::string& text) {
-  const ScriptParse parsed = parseScript(text);
-  EXPECT_TRUE(parsed.ok()) << parsed.error;
-  return runner_->executor().runScript(parsed.commands);
-}
+int UiWindowTest::script(const std::string& text) { return game_.script(text); }
 
 AdOverlayLayout UiWindowTest::overlay() const {
   int w = 0, h = 0;
@@ -153,6 +117,15 @@ bool UiWindowTest::toRace(int level) {
     GController* gc = GController::gc.get();
     return gc && gc->hud && gc->hud->live() && overlay().cover == AdOverlayLayout::Cover::None;
   });
+}
+
+bool UiWindowTest::rideToTheEnd(AutopilotMode mode, double seconds) {
+  FrameDriver& driver = runner_->driver();
+  driver.setAutopilot(mode);
+  for (int i = 0; i < static_cast<int>(seconds * 60.0) && !driver.raceEnded(); ++i) driver.frame(1.0 / 60.0);
+  driver.setAutopilot(AutopilotMode::Off);
+  frames(1);  // the end drawn once, as the window would
+  return driver.raceEnded();
 }
 
 Picture UiWindowTest::shot(const std::string& name) {

@@ -12,11 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "app/frame_driver.h"
 #include "app/game_session.h"
 #include "app/window/ad_overlay.h"
 #include "app/window/window_runner.h"
 #include "platform/ui.h"
 #include "support/temp_dir.h"
+#include "window/window_support.h"
 
 namespace gallop::ui_test {
 
@@ -67,6 +69,10 @@ class UiWindowTest : public ::testing::Test {
   bool toMenu();
   // From the menu to a running race of `level` (the HUD up) by script.
   bool toRace(int level);
+  // Rides the race to its end by autopilot in `mode`, the window's frame driver stepping the
+  // game as headless runs do and nothing drawn on the way (pictures of the race itself are
+  // other tests'); false when no result panel shows within `seconds` of game time.
+  bool rideToTheEnd(AutopilotMode mode, double seconds = 400.0);
 
   // The picture as drawn now (no game time passes); saved under the artefacts as `name`.png.
   Picture shot(const std::string& name);
@@ -88,9 +94,9 @@ class UiWindowTest : public ::testing::Test {
   bool pressOverlay(AdOverlayLayout::Control control);
 
   test::TempDir dir_;
-  std::unique_ptr<WindowRunner> runner_;
-  std::unique_ptr<GameSession> session_;
-  std::ostringstream out_;
+  test::WindowSession game_;
+  WindowRunner* runner_ = nullptr;   // game_'s, while it is open
+  GameSession* session_ = nullptr;
   int width_ = 0, height_ = 0;
 
  private:

@@ -24,60 +24,39 @@ class WindowRunnerTest : public ::testing::Test {
     }
     options.quality = Quality::Low;  // software GL: shadows and multisampling cost many times the frame
     std::string error;
-    runner_ = WindowRunner::open(options, error);
-    ASSERT_TRUE(runner_) << error;
-    SessionOptions s;
-    s.dataDir = GALLOP_DATA_DIR;
-    s.seed = 11;
-    s.console = false;
-    session_ = GameSession::open(s, error);
-    ASSERT_TRUE(session_) << error;
-    runner_->attach(*session_, out_);
-    session_->begin();
+    ASSERT_TRUE(game_.open(options, testSession(11), error)) << error;
   }
-  void TearDown() override {
-    if (runner_) runner_->detach();
-    session_.reset();
-    runner_.reset();
-  }
-  World& world() { return session_->world(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) runner_->frame();
-  }
+  World& world() { return game_.world(); }
+  WindowRunner& runner() { return game_.runner(); }
+  void frames(int n) { game_.frames(n); }
   void send(Uint8 windowEvent) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(runner_->window());
+    e.window.windowID = SDL_GetWindowID(runner().window());
     e.window.event = windowEvent;
     SDL_PushEvent(&e);
   }
   void key(SDL_Keycode sym, Uint32 type = SDL_KEYDOWN) {
     SDL_Event e{};
     e.type = type;
-    e.key.windowID = SDL_GetWindowID(runner_->window());
+    e.key.windowID = SDL_GetWindowID(runner().window());
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&e);
   }
   // Runs script lines on the window's frames.
-  int script(const std::string& text) {
-    const ScriptParse parsed = parseScript(text);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
-    return runner_->executor().runScript(parsed.commands);
-  }
+  int script(const std::string& text) { return game_.script(text); }
   Image picture(const std::string& artifactName) {
-    const Picture p = runner_->capture();
+    const Picture p = runner().capture();
     std::string error;
     EXPECT_TRUE(savePng(p, artifact(artifactName).string(), error)) << error;
     return Image{p.width, p.height, p.rgba};
   }
   // The 3D pass drew something; until then pictures hold only the clear colour.
-  bool rendererDraws() const { return runner_->renderer().stats().drawCalls > 0; }
+  bool rendererDraws() { return runner().renderer().stats().drawCalls > 0; }
 
-  std::ostringstream out_;
-  std::unique_ptr<WindowRunner> runner_;
-  std::unique_ptr<GameSession> session_;
+  WindowSession game_;
 };
 
 // Losing focus or being minimised is the app going to the background; coming back resumes.
@@ -135,12 +114,12 @@ TEST_F(WindowRunnerOnX, ThePictureFollowsAResize) {
   const Image wide = picture("resize-wide.png");
   EXPECT_EQ(wide.width, 480);
   EXPECT_EQ(wide.height, 270);
-  SDL_SetWindowSize(runner_->window(), 200, 320);
+  SDL_SetWindowSize(runner().window(), 200, 320);
   for (int i = 0; i < 50; ++i) {
     frames(1);
     int w = 0;
     int h = 0;
-    SDL_GL_GetDrawableSize(runner_->window(), &w, &h);
+    SDL_GL_GetDrawableSize(runner().window(), &w, &h);
     if (w == 200 && h == 320) break;
     SDL_Delay(10);
   }
@@ -171,9 +150,9 @@ TEST_F(WindowRunnerTest, TheLimiterStandsInWhenTheSwapIntervalIsIgnored) {
     o.maxFps = c.maxFps;
     open(o);
     frames(12);
-    EXPECT_EQ(runner_->limiterOn(), c.limiter) << c.vsync << " " << c.maxFps;
+    EXPECT_EQ(runner().limiterOn(), c.limiter) << c.vsync << " " << c.maxFps;
     if (c.limiter) {
-      EXPECT_NEAR(runner_->limiterFps(), c.fps > 0 ? c.fps : runner_->refreshRate(), 0.01);
+      EXPECT_NEAR(runner().limiterFps(), c.fps > 0 ? c.fps : runner().refreshRate(), 0.01);
     }
   }
 }
@@ -181,14 +160,14 @@ TEST_F(WindowRunnerTest, TheLimiterStandsInWhenTheSwapIntervalIsIgnored) {
 TEST_F(WindowRunnerTest, F11TogglesDesktopFullScreen) {
   open();
   frames(1);
-  ASSERT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+  ASSERT_EQ(SDL_GetWindowFlags(runner().window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
   key(SDLK_F11);
   key(SDLK_F11, SDL_KEYUP);
   frames(1);
-  EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(SDL_GetWindowFlags(runner().window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
   key(SDLK_F11);
   frames(1);
-  EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+  EXPECT_EQ(SDL_GetWindowFlags(runner().window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
 
   // --fullscreen opens on the desktop's mode; F11 leaves it for a window.
   TearDown();
@@ -196,10 +175,10 @@ TEST_F(WindowRunnerTest, F11TogglesDesktopFullScreen) {
   o.fullscreen = true;
   open(o);
   frames(1);
-  EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(SDL_GetWindowFlags(runner().window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
   key(SDLK_F11);
   frames(1);
-  EXPECT_EQ(SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+  EXPECT_EQ(SDL_GetWindowFlags(runner().window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
 }
 
 // Closing the window ends a script at the next frame, as a clean end.
@@ -210,9 +189,9 @@ TEST_F(WindowRunnerTest, ClosingTheWindowEndsTheScriptCleanly) {
   open(o);
   send(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(script("wait 600\ndump\n"), 0);
-  EXPECT_TRUE(runner_->closed());
+  EXPECT_TRUE(runner().closed());
   EXPECT_LT(world().time().unscaledTime(), 1.0);
-  EXPECT_EQ(out_.str().find("STATE"), std::string::npos);
+  EXPECT_EQ(game_.printed().find("STATE"), std::string::npos);
 }
 
 // Pictures of the game as a player sees it; each is kept under artifacts/.

@@ -1,18 +1,134 @@
 #pragma once
-// Running gallop in a window for the tests: the program as a child process (the offscreen
-// video driver comes from the test's environment), its pictures, and what to look for in them.
+// Running gallop in a window for the tests: the game in a hidden window of this process (a
+// WindowSession), or the program as a child process (the offscreen video driver comes from
+// the test's environment), its pictures, and what to look for in them.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 #include <stb/stb_image.h>
 
+#include "app/game_session.h"
+#include "app/script.h"
+#include "app/window/window_runner.h"
+
 namespace gallop::test {
+
+// A hidden window of `width`×`height` at fixed 1/60 s frames without vsync, drawn in the low
+// preset: on software GL shadows and multisampling cost many times the frame.
+inline WindowOptions testWindow(int width, int height) {
+  WindowOptions o;
+  o.width = width;
+  o.height = height;
+  o.hidden = true;
+  o.quality = Quality::Low;
+  o.fixedStep = true;
+  o.vsync = false;
+  return o;
+}
+
+// A game session of the shipped data, quiet on the console.
+inline SessionOptions testSession(std::uint64_t seed = 1) {
+  SessionOptions s;
+  s.dataDir = GALLOP_DATA_DIR;
+  s.seed = seed;
+  s.console = false;
+  return s;
+}
+
+// As when someone plays: nothing answers the consent form or closes a full-screen ad by
+// itself, and every ad fills and shows, so each case meets the ad it asks for.
+inline SessionOptions playerSession(std::uint64_t seed = 1) {
+  SessionOptions s = testSession(seed);
+  s.headless = false;
+  s.automated = false;
+  return s;
+}
+inline void everyAdFills(GameSession& session) {
+  for (SimAdsSettings* sim : {&session.ads().network->settings(), &session.ads().secondNetwork->settings()}) {
+    for (SimFormatSettings* f : {&sim->banner, &sim->rectBanner, &sim->interstitial, &sim->rewarded, &sim->appOpen}) {
+      f->fill = 1.0;
+      f->showFailure = 0.0;
+    }
+    for (SimPlacementSettings* p : {&sim->secondInterstitial, &sim->secondRewarded}) {
+      p->fill = 1.0;
+      p->showFailure = 0.0;
+    }
+  }
+}
+
+// The game running in a window of this process, as the program runs it: open() makes the
+// window and the session, attaches them and begins the game (the splash).
+class WindowSession {
+ public:
+  WindowSession() = default;
+  WindowSession(const WindowSession&) = delete;
+  WindowSession& operator=(const WindowSession&) = delete;
+  ~WindowSession() { close(); }
+
+  // False with `error` set when the window or the session cannot be opened. `prepare` runs on
+  // the session before the game begins (e.g. everyAdFills).
+  bool open(const WindowOptions& window, const SessionOptions& session, std::string& error,
+            const std::function<void(GameSession&)>& prepare = {}) {
+    close();
+    runner_ = WindowRunner::open(window, error);
+    if (!runner_) return false;
+    session_ = GameSession::open(session, error);
+    if (!session_) {
+      runner_.reset();
+      return false;
+    }
+    if (prepare) prepare(*session_);
+    runner_->attach(*session_, out_);
+    session_->begin();
+    return true;
+  }
+  void close() {
+    if (runner_) runner_->detach();
+    session_.reset();
+    runner_.reset();
+  }
+
+  bool isOpen() const { return runner_ && session_; }
+  WindowRunner& runner() { return *runner_; }
+  GameSession& session() { return *session_; }
+  World& world() { return session_->world(); }
+  // What the runner printed (script dumps, notices).
+  std::string printed() const { return out_.str(); }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) runner_->frame();
+  }
+  // Frames until `done` holds; false after `limit` frames.
+  bool framesUntil(const std::function<bool()>& done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      runner_->frame();
+    }
+    return done();
+  }
+  // Runs an automation script on the window's frames; its exit status.
+  int script(const std::string& text) {
+    const ScriptParse parsed = parseScript(text);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    return runner_->executor().runScript(parsed.commands);
+  }
+
+ private:
+  std::unique_ptr<WindowRunner> runner_;
+  std::unique_ptr<GameSession> session_;
+  std::ostringstream out_;
+};
 
 struct ProgramRun {
   int status = -1;
