@@ -26,6 +26,8 @@ class WindowRunnerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(game_.open(options, testSession(11), error)) << error;
   }
+  // Before the members of derived fixtures go (an X server the window is on).
+  void TearDown() override { game_.close(); }
   World& world() { return game_.world(); }
   WindowRunner& runner() { return game_.runner(); }
   void frames(int n) { game_.frames(n); }
