@@ -5,6 +5,7 @@
 
 #include "ads/ads_manager.h"
 #include "app/game_session.h"
+#include "content/player_settings.h"
 #include "horse/horse_controller.h"
 #include "menu/level_select.h"
 #include "menu/menu_manager.h"
@@ -193,6 +194,7 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
   json store = json::object();
   for (const auto& [k, v] : w.store().all()) store[k] = v;
   j["store"] = store;
+  j["settings"] = playerSettings(w).rows();
   j["selection"] = {{"currentLevel", MenuManager::currentLevel},
                     {"currentMat", MenuManager::currentMat},
                     {"barriers", MenuManager::barriers},

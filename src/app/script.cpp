@@ -76,7 +76,7 @@ std::string check(ScriptCommand& c) {
     c.number = kDefaultUntilSeconds;
     return {};
   }
-  if (v == "menu" || v == "race" || v == "press" || v == "hold" || v == "release") return count(1, 1);
+  if (v == "menu" || v == "settings" || v == "race" || v == "press" || v == "hold" || v == "release") return count(1, 1);
   if (v == "back" || v == "start-level" || v == "dump") return count(0, 0);
   if (v == "screenshot") return count(1, 1);
   if (v == "level") {

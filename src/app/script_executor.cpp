@@ -171,6 +171,12 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
     runUiCommand(world_, {verb, v == "menu" ? arg : std::string(), static_cast<int>(c.number)});
     return 0;
   }
+  if (v == "settings") {
+    if (world_.activeSceneName() != "menu" || !runUiCommand(world_, {UiVerb::Settings, arg, 0})) {
+      return fail(c, "the menu is not showing");
+    }
+    return 0;
+  }
   if (v == "race") {
     if (!GController::gc.get() || world_.activeSceneName() != "race") return fail(c, "no race is running");
     runUiCommand(world_, {UiVerb::Race, arg, 0});

@@ -10,6 +10,7 @@
 #include "content/meshes.h"
 #include "content/race_parts.h"
 #include "content/race_sounds.h"
+#include "content/settings_screen.h"
 #include "content/sounds.h"
 #include "menu/level_select.h"
 #include "menu/menu_manager.h"
@@ -86,7 +87,8 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
   ui.button(p, "Start", "Start", kCenter, {-380, 70}, {500, 140}, runs(mm->world(), {UiVerb::Menu, "Start"}), "button",
             kButton.sized(64));
   ui.button(p, "Gerage", "Garage", kCenter, {-380, -100}, {500, 120}, runs(mm->world(), {UiVerb::Menu, "Gerage"}));
-  ui.button(p, "Setting", "Settings", kCenter, {-380, -250}, {500, 120}, runs(mm->world(), {UiVerb::Menu, "Setting"}, [mm] { mm->settingOn(); }));
+  ui.button(p, "Setting", "Settings", kCenter, {-510, -250}, {240, 120}, runs(mm->world(), {UiVerb::Menu, "Setting"}, [mm] { mm->settingOn(); }));
+  ui.button(p, "Options", "Options", kCenter, {-250, -250}, {240, 120}, runs(mm->world(), {UiVerb::Settings, "Open"}));
   ui.button(p, "Rate", "Rate", kBottom, {-420, 50}, {360, 100}, runs(mm->world(), {UiVerb::Menu, "Rate"}), "button",
             kButton.sized(42));
   ui.button(p, "More", "More games", kBottom, {0, 50}, {360, 100}, runs(mm->world(), {UiVerb::Menu, "More"}), "button",
@@ -367,6 +369,7 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
   buildCoinBar(ui, canvas, m);
   buildSettings(ui, canvas, m);
   buildQuit(ui, canvas, m);
+  buildSettingsScreen(world, ui, canvas, *m.MainmenuPanel);
   parts.details = &buildDetails(ui, canvas, m, parts.startButton);
   buildLoading(canvas, m);
   return parts;

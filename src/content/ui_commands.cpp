@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "content/settings_screen.h"
 #include "menu/menu_manager.h"
 #include "race/race_controller.h"
 
@@ -14,6 +15,16 @@ bool runUiCommand(World& /*world*/, const UiCommand& c) {
     g->Button_String(std::string_view(c.name));
     return true;
   }
+  SettingsScreen* options = SettingsScreen::instance.get();
+  if (c.verb == UiVerb::Settings) {
+    if (!options) return false;
+    options->command(c.name);
+    return true;
+  }
+  if (c.verb == UiVerb::Back && options && options->open()) {
+    options->command(options->capturing() ? "Cancel" : "Close");
+    return true;
+  }
   MenuManager* m = MenuManager::mManager.get();
   if (!m) return false;
   switch (c.verb) {
@@ -21,7 +32,8 @@ bool runUiCommand(World& /*world*/, const UiCommand& c) {
     case UiVerb::Back: m->BackFunc(); break;
     case UiVerb::Level: m->Level_No(c.level); break;
     case UiVerb::StartLevel: m->levelstart(); break;
-    case UiVerb::Race: break;
+    case UiVerb::Race:
+    case UiVerb::Settings: break;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What a button asks of its scene's controller, in the words of the automation script:
-// `menu NAME`, `back`, `level N`, `start-level` and `race NAME`. Buttons and the script run
+// `menu NAME`, `back`, `level N`, `start-level`, `race NAME` and `settings NAME` (the options
+// screen of the menu). Buttons and the script run
 // these through the one dispatcher here, so a tap does exactly what its script line does.
 #include <string>
 
@@ -8,16 +9,17 @@ namespace gallop {
 
 class World;
 
-enum class UiVerb { Menu, Back, Level, StartLevel, Race };
+enum class UiVerb { Menu, Back, Level, StartLevel, Race, Settings };
 
 struct UiCommand {
   UiVerb verb = UiVerb::Menu;
-  std::string name;  // Menu and Race: the command string
+  std::string name;  // Menu, Race and Settings: the command string
   int level = 0;     // Level: the level number
 };
 
-// Runs `command` on the controller of the scene it is for (the menu's MenuManager or the
-// race's GController); false, doing nothing, when that controller is not loaded.
+// Runs `command` on the controller of the scene it is for (the menu's MenuManager, its
+// options screen, or the race's GController); false, doing nothing, when that controller is
+// not loaded. Back on the open options screen closes it (or cancels its waiting binding).
 bool runUiCommand(World& world, const UiCommand& command);
 
 }  // namespace gallop

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "content/player_settings.h"
+#include "content/settings_screen.h"
+#include "content/ui_commands.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -12,11 +15,8 @@ namespace gallop {
 
 namespace {
 
-using Device = DeviceBinding::Device;
-
 constexpr const char* kSteer = "Horizontal1";
 constexpr const char* kTilt = "Horizontal";  // read instead of the steering while tilt steering is on
-constexpr const char* kJump = "Jump";
 constexpr const char* kSprint = "LeftShift";
 
 constexpr const char* kKeysSource = "keys";
@@ -37,55 +37,6 @@ constexpr float kTriggerOn = 0.4F;
 constexpr float kTriggerOff = 0.25F;
 // Tilting the device this far sideways steers fully (about 30°).
 constexpr float kFullTiltShare = 0.5F;
-
-constexpr std::array kBindings = {
-    // Keyboard.
-    DeviceBinding{Device::Key, SDLK_LEFT, kSteer, -1.0F, UiAction::Left, false, false, "Left arrow"},
-    DeviceBinding{Device::Key, SDLK_a, kSteer, -1.0F, UiAction::Left, false, false, "A"},
-    DeviceBinding{Device::Key, SDLK_RIGHT, kSteer, 1.0F, UiAction::Right, false, false, "Right arrow"},
-    DeviceBinding{Device::Key, SDLK_d, kSteer, 1.0F, UiAction::Right, false, false, "D"},
-    DeviceBinding{Device::Key, SDLK_UP, nullptr, 0.0F, UiAction::Up, false, false, "Up arrow"},
-    DeviceBinding{Device::Key, SDLK_w, nullptr, 0.0F, UiAction::Up, false, false, "W"},
-    DeviceBinding{Device::Key, SDLK_DOWN, nullptr, 0.0F, UiAction::Down, false, false, "Down arrow"},
-    DeviceBinding{Device::Key, SDLK_s, nullptr, 0.0F, UiAction::Down, false, false, "S"},
-    DeviceBinding{Device::Key, SDLK_SPACE, kJump, 0.0F, std::nullopt, false, false, "Space"},
-    DeviceBinding{Device::Key, SDLK_LSHIFT, kSprint, 0.0F, std::nullopt, false, false, "Left Shift"},
-    DeviceBinding{Device::Key, SDLK_ESCAPE, nullptr, 0.0F, UiAction::Back, false, false, "Esc"},
-    DeviceBinding{Device::Key, SDLK_RETURN, nullptr, 0.0F, UiAction::Confirm, false, false, "Enter"},
-    DeviceBinding{Device::Key, SDLK_KP_ENTER, nullptr, 0.0F, UiAction::Confirm, false, false, "Keypad Enter"},
-    DeviceBinding{Device::Key, SDLK_TAB, nullptr, 0.0F, UiAction::Next, false, false, "Tab"},
-    DeviceBinding{Device::Key, SDLK_v, "CameraView", 0.0F, std::nullopt, false, false, "V"},
-    DeviceBinding{Device::Key, SDLK_k, "K", 0.0F, std::nullopt, false, true, "K"},
-    // Gamepad.
-    DeviceBinding{Device::PadAxis, SDL_CONTROLLER_AXIS_LEFTX, kSteer, 1.0F, std::nullopt, false, false, "Left stick"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, kSteer, -1.0F, UiAction::Left, false, false,
-                  "D-pad left"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kSteer, 1.0F, UiAction::Right, false, false,
-                  "D-pad right"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_DPAD_UP, nullptr, 0.0F, UiAction::Up, false, false,
-                  "D-pad up"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_DPAD_DOWN, nullptr, 0.0F, UiAction::Down, false, false,
-                  "D-pad down"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_A, kJump, 0.0F, UiAction::Confirm, true, false, "A"},
-    DeviceBinding{Device::PadAxis, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kSprint, 0.0F, std::nullopt, false, false,
-                  "Right trigger"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kSprint, 0.0F, std::nullopt, false, false,
-                  "RB"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_START, nullptr, 0.0F, UiAction::Pause, false, false,
-                  "Start"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_B, nullptr, 0.0F, UiAction::Back, false, false, "B"},
-    DeviceBinding{Device::PadButton, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, nullptr, 0.0F, UiAction::Previous, false,
-                  false, "LB"},
-};
-
-const DeviceBinding* find(Device device, int code, bool devKeys) {
-  for (const DeviceBinding& b : kBindings) {
-    if (b.device == device && b.code == code && (devKeys || !b.devOnly)) return &b;
-  }
-  return nullptr;
-}
-
-bool isSteer(const DeviceBinding& b) { return b.input && b.axisValue != 0.0F; }
 
 // A race is running with nothing over it: keys and buttons that also work the interface
 // are the horse's there.
@@ -109,9 +60,152 @@ void feedSteer(World& world, const std::string& source, float value) {
   world.input().setAxis(kTilt, source, value);
 }
 
+// The interface's own keys and buttons; bindings never take them away (see the header).
+struct NavKey {
+  SDL_Keycode key;
+  UiAction action;
+};
+constexpr NavKey kNavKeys[] = {
+    {SDLK_LEFT, UiAction::Left},    {SDLK_RIGHT, UiAction::Right},    {SDLK_UP, UiAction::Up},
+    {SDLK_w, UiAction::Up},         {SDLK_DOWN, UiAction::Down},      {SDLK_s, UiAction::Down},
+    {SDLK_ESCAPE, UiAction::Back},  {SDLK_RETURN, UiAction::Confirm}, {SDLK_KP_ENTER, UiAction::Confirm},
+    {SDLK_TAB, UiAction::Next},
+};
+struct NavButton {
+  int button;
+  UiAction action;
+};
+constexpr NavButton kNavButtons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, UiAction::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, UiAction::Right},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, UiAction::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, UiAction::Down},
+    {SDL_CONTROLLER_BUTTON_A, UiAction::Confirm},      {SDL_CONTROLLER_BUTTON_B, UiAction::Back},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, UiAction::Previous},
+};
+// The developers' key that kills the horse, when bound and no action has it.
+constexpr SDL_Keycode kDevKillKey = SDLK_k;
+constexpr const char* kDevKillInput = "K";
+
+std::optional<UiAction> navKey(SDL_Keycode key) {
+  for (const NavKey& n : kNavKeys) {
+    if (n.key == key) return n.action;
+  }
+  return std::nullopt;
+}
+std::optional<UiAction> navButton(int button) {
+  for (const NavButton& n : kNavButtons) {
+    if (n.button == button) return n.action;
+  }
+  return std::nullopt;
+}
+
+struct KeyName {
+  SDL_Keycode key;
+  const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {SDLK_SPACE, "Space"},
+    {SDLK_RETURN, "Enter"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_LSHIFT, "LeftShift"},
+    {SDLK_RSHIFT, "RightShift"},
+    {SDLK_LCTRL, "LeftCtrl"},
+    {SDLK_RCTRL, "RightCtrl"},
+    {SDLK_LALT, "LeftAlt"},
+    {SDLK_RALT, "RightAlt"},
+    {SDLK_LEFT, "Left"},
+    {SDLK_RIGHT, "Right"},
+    {SDLK_UP, "Up"},
+    {SDLK_DOWN, "Down"},
+    {SDLK_INSERT, "Insert"},
+    {SDLK_DELETE, "Delete"},
+    {SDLK_HOME, "Home"},
+    {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PageUp"},
+    {SDLK_PAGEDOWN, "PageDown"},
+    {SDLK_COMMA, "Comma"},
+    {SDLK_PERIOD, "Period"},
+    {SDLK_SLASH, "Slash"},
+    {SDLK_SEMICOLON, "Semicolon"},
+    {SDLK_QUOTE, "Quote"},
+    {SDLK_LEFTBRACKET, "LeftBracket"},
+    {SDLK_RIGHTBRACKET, "RightBracket"},
+    {SDLK_MINUS, "Minus"},
+    {SDLK_EQUALS, "Equals"},
+    {SDLK_BACKQUOTE, "Backquote"},
+    {SDLK_BACKSLASH, "Backslash"},
+    {SDLK_KP_ENTER, "KeypadEnter"},
+    {SDLK_KP_PLUS, "KeypadPlus"},
+    {SDLK_KP_MINUS, "KeypadMinus"},
+    {SDLK_KP_MULTIPLY, "KeypadMultiply"},
+    {SDLK_KP_DIVIDE, "KeypadDivide"},
+    {SDLK_KP_PERIOD, "KeypadPeriod"},
+    {SDLK_KP_0, "Keypad0"},
+    {SDLK_F12, "F12"},
+};
+
+// By SDL_GameControllerButton; B and the guide button are kept for the interface.
+constexpr const char* kPadNames[] = {
+    "A", "", "X", "Y", "Back", "", "Start", "LeftStick", "RightStick", "LB", "RB",
+    "DpadUp", "DpadDown", "DpadLeft", "DpadRight",
+};
+static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT == 14);
+
+// Which way a steering action turns, 0 for the others.
+float steerWay(GameAction a) {
+  return a == GameAction::SteerLeft ? -1.0F : a == GameAction::SteerRight ? 1.0F : 0.0F;
+}
+
+// What one key or button going down does, from its binding and its place in the interface:
+// a steering binding steers and also moves the focus its way; another binding on a key the
+// interface uses is the horse's in a running race and the interface's elsewhere; a binding
+// on a key of its own works everywhere (Space jumps behind a menu as it always has).
+struct Meaning {
+  std::optional<GameAction> bound;
+  std::optional<UiAction> action;  // sent to the interface
+  bool feeds = false;              // the binding's input is fed
+};
+Meaning meaning(World& world, std::optional<GameAction> bound, std::optional<UiAction> nav) {
+  Meaning m;
+  m.bound = bound;
+  if (!bound) {
+    m.action = nav;
+    return m;
+  }
+  if (steerWay(*bound) != 0.0F) {
+    m.feeds = true;
+    m.action = *bound == GameAction::SteerLeft ? UiAction::Left : UiAction::Right;
+    return m;
+  }
+  const bool race = !nav || raceRunning(world);
+  if (*bound == GameAction::Pause) {
+    m.action = race ? UiAction::Pause : nav;
+    return m;
+  }
+  m.feeds = race;
+  if (!race) m.action = nav;
+  return m;
+}
+
+bool repeats(UiAction a) { return a != UiAction::Confirm && a != UiAction::Back && a != UiAction::Pause; }
+
 }  // namespace
 
-std::span<const DeviceBinding> DeviceInput::bindings() { return kBindings; }
+std::string bindingKeyName(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('A' + (key - SDLK_a)));
+  if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return "Keypad" + std::to_string(1 + (key - SDLK_KP_1));
+  if (key >= SDLK_F1 && key <= SDLK_F10) return "F" + std::to_string(1 + (key - SDLK_F1));
+  for (const KeyName& k : kKeyNames) {
+    if (k.key == key) return k.name;
+  }
+  return {};
+}
+
+std::string bindingPadName(int button) {
+  if (button < 0 || button >= static_cast<int>(std::size(kPadNames))) return {};
+  return kPadNames[button];
+}
 
 DeviceInput::DeviceInput(bool devKeys) : devKeys_(devKeys) {}
 
@@ -146,70 +240,90 @@ void DeviceInput::handleEvent(World& world, const SDL_Event& e, const std::funct
   }
 }
 
+bool DeviceInput::captured(World& world, bool pad, const std::string& name, bool cancel) {
+  SettingsScreen* screen = world.activeSceneName() == "menu" ? SettingsScreen::instance.get() : nullptr;
+  if (!screen || !screen->capturing()) return false;
+  std::string command = cancel ? "Cancel" : (pad ? "Pad." : "Key.") + name;
+  if (!cancel && name.empty()) command += "?";  // refused with a word to the player
+  runUiCommand(world, {UiVerb::Settings, command});
+  return true;
+}
+
 void DeviceInput::key(World& world, const SDL_KeyboardEvent& e, const std::function<void(UiAction)>& onAction) {
-  SDL_Keycode sym = e.keysym.sym;
-  if (sym == SDLK_TAB && (e.keysym.mod & KMOD_SHIFT) != 0 && e.type == SDL_KEYDOWN) {
+  const SDL_Keycode sym = e.keysym.sym;
+  const bool down = e.type == SDL_KEYDOWN;
+  if (down && e.repeat == 0 && captured(world, false, bindingKeyName(sym), sym == SDLK_ESCAPE)) return;
+  if (sym == SDLK_TAB && (e.keysym.mod & KMOD_SHIFT) != 0 && down) {
     if (onAction) onAction(UiAction::Previous);
     return;
   }
-  const DeviceBinding* b = find(Device::Key, sym, devKeys_);
-  if (!b) return;
-  const bool down = e.type == SDL_KEYDOWN;
-  if (down) {
-    // Held keys repeat: moving the focus repeats with them, pressing and going back do not.
-    const bool repeats = b->action && *b->action != UiAction::Confirm && *b->action != UiAction::Back &&
-                         *b->action != UiAction::Pause;
-    if (e.repeat != 0 && !repeats) return;
-    const bool asInput = b->input && (!b->raceElseAction || raceRunning(world));
-    if (b->action && onAction && (!b->raceElseAction || !asInput)) onAction(*b->action);
-    if (e.repeat != 0) return;
-    keys_.insert(sym);
-    if (asInput && !isSteer(*b)) {
-      world.input().setHeld(b->input, kKeysSource, true);
-      raceKeys_.insert(sym);
-    }
-  } else {
-    keys_.erase(sym);
-    if (raceKeys_.erase(sym) != 0) {
+  if (!down) {
+    if (auto it = heldKeys_.find(sym); it != heldKeys_.end()) {
+      const std::string input = it->second;
+      heldKeys_.erase(it);
       // Another key bound to the same input may still hold it.
-      bool still = false;
-      for (SDL_Keycode k : raceKeys_) {
-        const DeviceBinding* o = find(Device::Key, k, devKeys_);
-        still = still || (o && o->input && std::string_view(o->input) == b->input);
-      }
-      if (!still) world.input().setHeld(b->input, kKeysSource, false);
+      const bool still = std::ranges::any_of(heldKeys_, [&](const auto& k) { return k.second == input; });
+      if (!still) world.input().setHeld(input, kKeysSource, false);
     }
+    if (steerKeys_.erase(sym) != 0) steer(world);
+    return;
   }
-  if (isSteer(*b)) steer(world);
+  const std::string name = bindingKeyName(sym);
+  const Meaning m = meaning(world, playerSettings(world).actionForKey(name), navKey(sym));
+  if (!m.bound && !m.action) {
+    if (devKeys_ && sym == kDevKillKey && e.repeat == 0) {
+      world.input().setHeld(kDevKillInput, kKeysSource, true);
+      heldKeys_[sym] = kDevKillInput;
+    }
+    return;
+  }
+  // Held keys repeat: moving the focus repeats with them, pressing and going back do not.
+  if (e.repeat != 0) {
+    if (m.action && repeats(*m.action) && onAction) onAction(*m.action);
+    return;
+  }
+  if (m.action && onAction) onAction(*m.action);
+  if (!m.feeds) return;
+  if (const float way = steerWay(*m.bound); way != 0.0F) {
+    steerKeys_[sym] = way;
+    steer(world);
+  } else if (const char* input = actionInput(*m.bound)) {
+    world.input().setHeld(input, kKeysSource, true);
+    heldKeys_[sym] = input;
+  }
 }
 
 void DeviceInput::padButton(World& world, SDL_JoystickID id, int button, bool down,
                             const std::function<void(UiAction)>& onAction) {
-  const DeviceBinding* b = find(Device::PadButton, button, devKeys_);
-  if (!b) return;
+  if (down && captured(world, true, bindingPadName(button), button == SDL_CONTROLLER_BUTTON_B)) return;
   Pad& pad = pads_[id];
-  if (isSteer(*b)) {
-    (b->axisValue < 0.0F ? pad.dpadLeft : pad.dpadRight) = down;
-    feedSteer(world, padSource(id, "dpad"), (pad.dpadRight ? 1.0F : 0.0F) - (pad.dpadLeft ? 1.0F : 0.0F));
-    if (down && b->action && onAction) onAction(*b->action);
+  const std::string source = padSource(id, "");
+  if (!down) {
+    if (auto it = pad.held.find(button); it != pad.held.end()) {
+      const std::string input = it->second;
+      pad.held.erase(it);
+      const bool still = std::ranges::any_of(pad.held, [&](const auto& b) { return b.second == input; });
+      if (!still) world.input().setHeld(input, source, false);
+    }
+    if (pad.steering.erase(button) != 0) steerPad(world, id);
     return;
   }
-  const std::string source = padSource(id, "");
-  if (down) {
-    const bool asInput = b->input && (!b->raceElseAction || raceRunning(world));
-    if (b->action && onAction && (!b->raceElseAction || !asInput)) onAction(*b->action);
-    if (asInput) {
-      world.input().setHeld(b->input, source, true);
-      pad.raceHeld.insert(button);
-    }
-  } else if (pad.raceHeld.erase(button) != 0) {
-    bool still = false;
-    for (int other : pad.raceHeld) {
-      const DeviceBinding* o = find(Device::PadButton, other, devKeys_);
-      still = still || (o && o->input && std::string_view(o->input) == b->input);
-    }
-    if (!still) world.input().setHeld(b->input, source, false);
+  const Meaning m = meaning(world, playerSettings(world).actionForPad(bindingPadName(button)), navButton(button));
+  if (m.action && onAction) onAction(*m.action);
+  if (!m.feeds) return;
+  if (const float way = steerWay(*m.bound); way != 0.0F) {
+    pad.steering[button] = way;
+    steerPad(world, id);
+  } else if (const char* input = actionInput(*m.bound)) {
+    world.input().setHeld(input, source, true);
+    pad.held[button] = input;
   }
+}
+
+void DeviceInput::steerPad(World& world, SDL_JoystickID id) {
+  float value = 0.0F;
+  for (const auto& [button, way] : pads_[id].steering) value += way;
+  feedSteer(world, padSource(id, "steer"), std::clamp(value, -1.0F, 1.0F));
 }
 
 // Where the stick points the focus: along its stronger axis once pushed far enough; a way
@@ -279,13 +393,12 @@ void DeviceInput::padRemoved(World& world, SDL_JoystickID id) {
 }
 
 void DeviceInput::releasePad(World& world, SDL_JoystickID id) {
-  for (const char* part : {"", "stick", "dpad", "trigger"}) world.input().releaseSource(padSource(id, part));
+  for (const char* part : {"", "stick", "steer", "trigger"}) world.input().releaseSource(padSource(id, part));
   Pad& pad = pads_[id];
   pad.stick = 0.0F;
-  pad.dpadLeft = false;
-  pad.dpadRight = false;
+  pad.steering.clear();
   pad.trigger = false;
-  pad.raceHeld.clear();
+  pad.held.clear();
   pad.navX = 0.0F;
   pad.navY = 0.0F;
   pad.nav.reset();
@@ -293,10 +406,7 @@ void DeviceInput::releasePad(World& world, SDL_JoystickID id) {
 
 void DeviceInput::steer(World& world) {
   float value = 0.0F;
-  for (SDL_Keycode k : keys_) {
-    const DeviceBinding* b = find(Device::Key, k, devKeys_);
-    if (b && isSteer(*b)) value += b->axisValue;
-  }
+  for (const auto& [key, way] : steerKeys_) value += way;
   // Left and right bound twice (arrows and letters) still steer one full step each way.
   feedSteer(world, kKeysSource, std::clamp(value, -1.0F, 1.0F));
 }
@@ -329,7 +439,8 @@ void DeviceInput::beforeFrame(World& world, double delta, const std::function<vo
   if (SDL_SensorGetData(sensor_, a.data(), static_cast<int>(a.size())) != 0) return;
   // Sideways acceleration of a device held in landscape: gravity along its x axis as it tilts.
   const float share = a[0] / SDL_STANDARD_GRAVITY;
-  const float tilt = std::isfinite(share) ? std::clamp(share / kFullTiltShare, -1.0F, 1.0F) : 0.0F;
+  const float sensitivity = static_cast<float>(playerSettings(world).tiltSensitivity) / 100.0F;
+  const float tilt = std::isfinite(share) ? std::clamp(share * sensitivity / kFullTiltShare, -1.0F, 1.0F) : 0.0F;
   world.input().setAxis(kTilt, kSensorSource, tilt);
 }
 
@@ -337,8 +448,8 @@ void DeviceInput::releaseAll(World& world) {
   Input& in = world.input();
   in.releaseSource(kKeysSource);
   in.releaseSource(kSensorSource);
-  keys_.clear();
-  raceKeys_.clear();
+  steerKeys_.clear();
+  heldKeys_.clear();
   for (auto& [id, pad] : pads_) releasePad(world, id);
 }
 

@@ -1,6 +1,12 @@
 #pragma once
-// Keyboard, gamepad and accelerometer into the input facility, through one binding table.
-// Keys and buttons that mean something to the interface come out as UiActions.
+// Keyboard, gamepad and accelerometer into the input facility. The race's actions (steering,
+// jump, sprint, pause, camera view) follow the player's bindings in the settings, read as each
+// key or button goes down; the keys and buttons that move about the interface (arrows, Enter,
+// Esc, Tab, the d-pad, A, B, LB) are fixed, so no binding can lock the player out of the
+// menus. Everything bound comes out here, through the input facility's feeders and the
+// UiActions handed to the caller: the one point where devices become the game's input.
+//
+// While the options screen waits for a binding, the next key or button goes to it alone.
 //
 // Every device feeds its own input sources (the keyboard, each controller's stick, d-pad,
 // buttons and trigger, the accelerometer), so an axis reads the strongest of them and a
@@ -10,8 +16,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
-#include <span>
 #include <string>
 
 #include "app/window/ui_action.h"
@@ -20,19 +24,10 @@ namespace gallop {
 
 class World;
 
-// One row of the binding table: a key or controller button, what it feeds, and the
-// interface action it sends.
-struct DeviceBinding {
-  enum class Device { Key, PadButton, PadAxis };
-  Device device;
-  int code;                  // SDL_Keycode, SDL_GameControllerButton or SDL_GameControllerAxis
-  const char* input;         // button or axis fed, or nullptr
-  float axisValue;           // for an axis: the value held while pressed (0: a button)
-  std::optional<UiAction> action;
-  bool raceElseAction;       // in a running race only the input, elsewhere only the action
-  bool devOnly;              // bound only with the developer keys
-  const char* label;         // as the Controls table names it
-};
+// The names the bindings use (content/player_settings.h) for an SDL key or controller
+// button; "" for one no action can take.
+std::string bindingKeyName(SDL_Keycode key);
+std::string bindingPadName(int button);
 
 class DeviceInput {
  public:
@@ -50,8 +45,6 @@ class DeviceInput {
   // Focus lost: let go of everything held, so nothing stays stuck.
   void releaseAll(World& world);
 
-  // The whole binding table, in the order the Controls table lists it.
-  static std::span<const DeviceBinding> bindings();
   // An accelerometer is open: tilt comes from it rather than from the steering controls.
   bool hasAccelerometer() const { return sensor_ != nullptr; }
 
@@ -59,10 +52,9 @@ class DeviceInput {
   struct Pad {
     SDL_GameController* controller = nullptr;  // null for a controller we only hear of
     float stick = 0.0F;                        // left stick x, after the dead zone
-    bool dpadLeft = false;
-    bool dpadRight = false;
+    std::map<int, float> steering;             // buttons held that steer, with their way
     bool trigger = false;
-    std::set<int> raceHeld;                    // buttons whose race input is held
+    std::map<int, std::string> held;           // buttons whose race input is held, with it
     float navX = 0.0F;                         // left stick, raw, for moving the focus
     float navY = 0.0F;
     std::optional<UiAction> nav;               // the way the stick points the focus
@@ -76,12 +68,18 @@ class DeviceInput {
   void padAdded(int deviceIndex);
   void padRemoved(World& world, SDL_JoystickID id);
   void steer(World& world);
+  void steerPad(World& world, SDL_JoystickID id);
   void releasePad(World& world, SDL_JoystickID id);
   void openSensor();
 
+  // A key or button went down while the options screen waits for one: it is the answer.
+  bool captured(World& world, bool pad, const std::string& name, bool cancel);
+
   bool devKeys_;
-  std::set<SDL_Keycode> keys_;         // bound keys held down
-  std::set<SDL_Keycode> raceKeys_;     // keys whose race input is held
+  // What a held key feeds is kept from when it went down, so a binding changed meanwhile
+  // still lets go of what the key held.
+  std::map<SDL_Keycode, float> steerKeys_;       // keys held that steer, with their way
+  std::map<SDL_Keycode, std::string> heldKeys_;  // keys whose race input is held, with it
   std::map<SDL_JoystickID, Pad> pads_;
   SDL_Sensor* sensor_ = nullptr;
   bool sensorTried_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/window/ui_batch.h"
+#include "content/ui_commands.h"
 #include "menu/menu_manager.h"
 #include "content/ui_style.h"
 #include "platform/handle.h"
@@ -331,7 +332,8 @@ void UiDraw::action(World& world, UiAction a) {
       if (!panelUp) race->Button_String("Pause");
       return;
     }
-    if (menu && a == UiAction::Back) menu->BackFunc();
+    // Through the buttons' dispatcher, so Back closes the options screen as the script's `back` does.
+    if (menu && a == UiAction::Back) runUiCommand(world, {UiVerb::Back});
     return;
   }
 

@@ -1,0 +1,151 @@
+// The options screen from the script, as a headless run reaches it: the same commands its
+// buttons run, the screen showing what they changed, and back closing it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/frame_driver.h"
+#include "app/game_session.h"
+#include "app/script.h"
+#include "app/script_executor.h"
+#include "content/player_settings.h"
+#include "content/settings_screen.h"
+#include "menu/menu_manager.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "support/temp_dir.h"
+
+namespace gallop {
+namespace {
+
+class OptionsSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SessionOptions options;
+    options.dataDir = GALLOP_DATA_DIR;
+    options.storePath = dir_ / "save.db";
+    options.console = false;
+    std::string error;
+    session_ = GameSession::open(options, error);
+    ASSERT_TRUE(session_) << error;
+    driver_ = std::make_unique<FrameDriver>(*session_);
+    exec_ = std::make_unique<ScriptExecutor>(*driver_, out_, [this] { driver_->frame(1.0 / 60.0); });
+    session_->begin();
+    ASSERT_EQ(script("until-scene menu 30\nframes 2\n"), 0);
+  }
+  void TearDown() override {
+    exec_.reset();
+    driver_.reset();
+    session_.reset();
+  }
+  int script(const std::string& text) {
+    const ScriptParse p = parseScript(text);
+    EXPECT_TRUE(p.ok()) << p.error;
+    return exec_->runScript(p.commands);
+  }
+  World& world() { return session_->world(); }
+  const PlayerSettings& settings() { return playerSettings(world()); }
+  SettingsScreen& screen() { return *SettingsScreen::instance.get(); }
+  std::string caption(const std::string& path) {
+    SceneObject* o = screen().panel->findPath("Window/" + path + "/Label");
+    return o ? o->get<Text>()->text : "(none)";
+  }
+  // A tap where the button at `path` under the screen's window is laid out.
+  bool tap(const std::string& path) { return tap(screen().panel->findPath("Window/" + path)); }
+  bool tap(SceneObject* o) {
+    if (!o) return false;
+    Button* b = hitTest(world(), o->get<RectLayout>()->screenRect().center());
+    if (!b || &b->object() != o) return false;
+    b->click();
+    driver_->frame(1.0 / 60.0);
+    return true;
+  }
+
+  test::TempDir dir_;
+  std::ostringstream out_;
+  std::unique_ptr<GameSession> session_;
+  std::unique_ptr<FrameDriver> driver_;
+  std::unique_ptr<ScriptExecutor> exec_;
+};
+
+TEST_F(OptionsSession, ScriptLinesChangeWhatTheScreenShows) {
+  MenuManager& m = *MenuManager::mManager.get();
+  ASSERT_EQ(script("settings Open\nframes 1\n"), 0);
+  ASSERT_TRUE(screen().open());
+  EXPECT_FALSE(m.MainmenuPanel->live());
+  ASSERT_EQ(script("settings Music-\nsettings Music-\nsettings Effects+\nsettings Tilt+\nsettings Fullscreen\n"
+                   "settings Quality\nsettings Ghost\nsettings Camera\n"),
+            0);
+  EXPECT_EQ(settings().musicVolume, 80);
+  EXPECT_EQ(settings().effectsVolume, 100) << "a volume stops at 100";
+  EXPECT_EQ(settings().tiltSensitivity, 110);
+  EXPECT_TRUE(settings().fullscreen);
+  EXPECT_EQ(settings().quality, QualityPreset::Low);
+  EXPECT_FALSE(settings().ghost);
+  EXPECT_TRUE(settings().firstPerson);
+  EXPECT_EQ(screen().musicValue->text, "80%");
+  EXPECT_EQ(screen().musicBar->value(), 80.0F);
+  EXPECT_EQ(caption("Quality"), "Low");
+  EXPECT_EQ(caption("Ghost"), "Off");
+  EXPECT_EQ(caption("Camera"), "Rider's view");
+
+  // A binding waits for its key; nothing else on the screen works meanwhile.
+  ASSERT_EQ(script("settings Bind.Jump.Key1\nsettings Music-\n"), 0);
+  EXPECT_TRUE(screen().capturing());
+  EXPECT_TRUE(screen().capturePanel->live());
+  EXPECT_EQ(settings().musicVolume, 80);
+  ASSERT_EQ(script("settings Pad.X\n"), 0);
+  EXPECT_TRUE(screen().capturing()) << "a button does not answer for a key";
+  ASSERT_EQ(script("settings Key.P\n"), 0);
+  EXPECT_FALSE(screen().capturing());
+  EXPECT_EQ(caption("JumpKey1"), "P");
+  EXPECT_EQ(caption("PauseKey1"), "Space") << "the key Jump had went to Pause";
+  ASSERT_EQ(script("settings Bind.Jump.Pad\nback\n"), 0);
+  EXPECT_FALSE(screen().capturing()) << "back cancels a waiting binding";
+  EXPECT_TRUE(screen().open());
+  EXPECT_EQ(settings().binding(GameAction::Jump).pad, "A");
+
+  ASSERT_EQ(script("settings Defaults\n"), 0);
+  EXPECT_EQ(settings().bindings, PlayerSettings::defaultBindings());
+  EXPECT_EQ(settings().musicVolume, 80) << "restoring the controls keeps the rest";
+
+  ASSERT_EQ(script("back\nframes 1\n"), 0);
+  EXPECT_FALSE(screen().open());
+  EXPECT_TRUE(m.MainmenuPanel->live()) << "back returns to the main menu";
+
+  // The dump shows the settings as the table keeps them.
+  ASSERT_EQ(script("dump\n"), 0);
+  EXPECT_NE(out_.str().find("\"music_volume\":\"80\""), std::string::npos);
+}
+
+// The screen's buttons lie where the script's lines land: a tap on each does what its line does.
+TEST_F(OptionsSession, TapsOnTheScreenRunTheSameCommands) {
+  ASSERT_TRUE(tap(MenuManager::mManager->MainmenuPanel->findPath("Options"))) << "the main menu's Options button";
+  ASSERT_TRUE(screen().open());
+  ASSERT_TRUE(tap("Effects-"));
+  EXPECT_EQ(settings().effectsVolume, 90);
+  ASSERT_TRUE(tap("SprintPad"));
+  ASSERT_TRUE(screen().capturing());
+  EXPECT_FALSE(tap("Music+")) << "the waiting binding covers the screen";
+  ASSERT_TRUE(screen().capturePanel->findPath("Window/Cancel"));
+  screen().capturePanel->findPath("Window/Cancel")->get<Button>()->click();
+  EXPECT_FALSE(screen().capturing());
+  ASSERT_TRUE(tap("Back"));
+  EXPECT_FALSE(screen().open());
+}
+
+TEST_F(OptionsSession, CommandsOutsideTheMenuOrUnknownDoNothing) {
+  ASSERT_EQ(script("settings Open\nsettings Louder\nsettings Bind.Fly.Key1\nsettings Key.J\n"), 0);
+  EXPECT_FALSE(screen().capturing());
+  EXPECT_EQ(settings(), PlayerSettings()) << "nothing changed";
+  std::string text;
+  for (const LogLine& l : world().log().captured()) text += l.text + "\n";
+  EXPECT_NE(text.find("unknown command 'Louder'"), std::string::npos) << text;
+  EXPECT_NE(text.find("no binding 'Fly.Key1'"), std::string::npos) << text;
+  ASSERT_EQ(script("back\nmenu Start\nmenu SelectHorse\nlevel 1\nstart-level\nuntil-scene race 30\n"), 0);
+  EXPECT_EQ(script("settings Open\n"), 1) << "the screen is the menu's";
+}
+
+}  // namespace
+}  // namespace gallop

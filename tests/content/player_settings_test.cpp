@@ -1,0 +1,160 @@
+// The player's settings: binding with conflicts, the table's rows read back, and rows that do
+// not read as their setting refused one by one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/player_settings.h"
+#include "platform/log.h"
+
+namespace gallop {
+namespace {
+
+using A = GameAction;
+using S = BindSlot;
+
+// Binding a name that sits elsewhere: the two swap, a second key moves up when the first
+// would be left empty, and an action's only key is never taken.
+TEST(PlayerSettingsBind, ConflictsSwapOrAreRefused) {
+  struct Case {
+    const char* what;
+    A action;
+    S slot;
+    const char* name;
+    bool refused;
+    std::vector<std::pair<A, ActionBinding>> after;  // the bindings that must read so
+  };
+  const Case cases[] = {
+      {"a free key", A::Jump, S::Key1, "J", false, {{A::Jump, {"J", "", "A"}}}},
+      {"another action's first key swaps", A::Jump, S::Key1, "P", false,
+       {{A::Jump, {"P", "", "A"}}, {A::Pause, {"Space", "", "Start"}}}},
+      {"another action's second key swaps", A::Jump, S::Key1, "A", false,
+       {{A::Jump, {"A", "", "A"}}, {A::SteerLeft, {"Left", "Space", "DpadLeft"}}}},
+      {"the action's own keys swap", A::SteerLeft, S::Key1, "A", false, {{A::SteerLeft, {"A", "Left", "DpadLeft"}}}},
+      {"an empty second slot takes a first key: that action's second key moves up", A::Jump, S::Key2, "Left", false,
+       {{A::Jump, {"Space", "Left", "A"}}, {A::SteerLeft, {"A", "", "DpadLeft"}}}},
+      {"an empty second slot cannot take an only key", A::Jump, S::Key2, "P", true,
+       {{A::Jump, {"Space", "", "A"}}, {A::Pause, {"P", "", "Start"}}}},
+      {"its own first key in its empty second slot changes nothing", A::Jump, S::Key2, "Space", false,
+       {{A::Jump, {"Space", "", "A"}}}},
+      {"gamepad buttons swap", A::Jump, S::Pad, "Y", false,
+       {{A::Jump, {"Space", "", "Y"}}, {A::Camera, {"V", "", "A"}}}},
+      {"Esc is kept for going back", A::Jump, S::Key1, "Escape", true, {{A::Jump, {"Space", "", "A"}}}},
+      {"F11 is kept for fullscreen", A::Jump, S::Key1, "F11", true, {}},
+      {"the gamepad's B is kept for going back", A::Jump, S::Pad, "B", true, {{A::Jump, {"Space", "", "A"}}}},
+      {"a key name is not a button", A::Jump, S::Pad, "Space", true, {}},
+      {"nothing", A::Jump, S::Key1, "", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerSettings s;
+    const std::string why = s.bind(c.action, c.slot, c.name);
+    EXPECT_EQ(!why.empty(), c.refused) << why;
+    if (c.refused) EXPECT_EQ(s.bindings, PlayerSettings::defaultBindings()) << "a refused binding changed something";
+    for (const auto& [action, binding] : c.after) EXPECT_EQ(s.binding(action), binding) << actionName(action);
+    // Whatever happened, no key or button is bound twice and every action keeps a first key.
+    std::vector<std::string> keys, pads;
+    for (A a : kGameActions) {
+      const ActionBinding& b = s.binding(a);
+      EXPECT_FALSE(b.key1.empty());
+      EXPECT_FALSE(b.pad.empty());
+      for (const std::string& k : {b.key1, b.key2}) {
+        if (k.empty()) continue;
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), k), 0) << k << " bound twice";
+        keys.push_back(k);
+      }
+      EXPECT_EQ(std::count(pads.begin(), pads.end(), b.pad), 0) << b.pad << " bound twice";
+      pads.push_back(b.pad);
+    }
+  }
+  PlayerSettings s;
+  ASSERT_EQ(s.bind(A::Jump, S::Key1, "J"), "");
+  s.restoreDefaultBindings();
+  EXPECT_EQ(s.bindings, PlayerSettings::defaultBindings());
+}
+
+TEST(PlayerSettingsRows, EverySettingReadsBackAsWritten) {
+  PlayerSettings s;
+  s.musicVolume = 30;
+  s.effectsVolume = 0;
+  s.fullscreen = true;
+  s.quality = QualityPreset::Low;
+  s.tiltSensitivity = 150;
+  s.ghost = false;
+  s.firstPerson = true;
+  ASSERT_EQ(s.bind(A::Jump, S::Key1, "J"), "");
+  ASSERT_EQ(s.bind(A::Sprint, S::Key2, "RightShift"), "");
+  ASSERT_EQ(s.bind(A::Camera, S::Pad, "X"), "");
+  Log log;
+  log.setConsole(false);
+  EXPECT_EQ(PlayerSettings::fromRows(s.rows(), log), s);
+  EXPECT_TRUE(log.captured().empty());
+  EXPECT_EQ(PlayerSettings::fromRows({}, log), PlayerSettings()) << "a save without settings has the defaults";
+}
+
+// Each bad row is refused with one error line naming it, and its default used; the good rows
+// beside it are kept.
+TEST(PlayerSettingsRows, ABadRowIsRefusedAndItsDefaultUsed) {
+  struct Case {
+    const char* row;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"music_volume", "loud"},         {"music_volume", "101"},        {"music_volume", "-1"},
+      {"music_volume", "50.5"},         {"music_volume", ""},           {"effects_volume", "99999999999999"},
+      {"fullscreen", "yes"},            {"quality", "ultra"},           {"tilt_sensitivity", "10"},
+      {"tilt_sensitivity", "250"},      {"ghost", "1"},                 {"camera", "overhead"},
+      {"bind.Jump.Key1", "Escape"},     {"bind.Jump.Key1", ""},         {"bind.Jump.Key1", "space"},
+      {"bind.Jump.Pad", "B"},           {"bind.Jump.Pad", ""},          {"bind.Sprint.Key2", "Nope"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " = '" + c.value + "'");
+    Log log;
+    log.setConsole(false);
+    std::map<std::string, std::string> rows = {{"effects_volume", "40"}, {"ghost", "off"}, {"unknown_row", "x"}};
+    rows[c.row] = c.value;
+    const PlayerSettings s = PlayerSettings::fromRows(rows, log);
+    ASSERT_EQ(log.captured().size(), 1U);
+    EXPECT_EQ(log.captured()[0].level, LogLevel::Error);
+    EXPECT_NE(log.captured()[0].text.find(c.row), std::string::npos) << log.captured()[0].text;
+    const PlayerSettings d;
+    const std::string row = c.row;
+    if (row != "effects_volume") EXPECT_EQ(s.effectsVolume, 40) << "a good row beside it was lost";
+    if (row != "ghost") EXPECT_FALSE(s.ghost) << "a good row beside it was lost";
+    EXPECT_EQ(s.rows().at(row), d.rows().at(row)) << "the default is not used";
+  }
+}
+
+// Rows each fine alone that bind one key twice: the keys go back to their defaults, the
+// gamepad's stay as stored.
+TEST(PlayerSettingsRows, AKeyBoundTwiceRestoresTheDefaultKeys) {
+  Log log;
+  log.setConsole(false);
+  const PlayerSettings s =
+      PlayerSettings::fromRows({{"bind.Jump.Key1", "J"}, {"bind.Sprint.Key1", "J"}, {"bind.Jump.Pad", "X"}}, log);
+  ASSERT_EQ(log.captured().size(), 1U);
+  EXPECT_EQ(s.binding(A::Jump).key1, "Space");
+  EXPECT_EQ(s.binding(A::Sprint).key1, "LeftShift");
+  EXPECT_EQ(s.binding(A::Jump).pad, "X");
+}
+
+TEST(Preferences, ReadsTheStorageAndWritesOnlyWhatChanged) {
+  Log log;
+  log.setConsole(false);
+  auto storage = std::make_unique<MemorySettingsStorage>(std::map<std::string, std::string>{{"music_volume", "70"}});
+  MemorySettingsStorage& stored = *storage;
+  Preferences p(std::move(storage), log);
+  EXPECT_EQ(p.get().musicVolume, 70);
+  const int before = p.revision();
+  p.change([](PlayerSettings& s) { s.musicVolume = 70; });
+  EXPECT_EQ(p.revision(), before) << "nothing changed, nothing written";
+  EXPECT_EQ(stored.stored().size(), 1U);
+  p.change([](PlayerSettings& s) { EXPECT_EQ(s.bind(A::Jump, S::Key1, "P"), ""); });
+  EXPECT_EQ(p.revision(), before + 1);
+  EXPECT_EQ(stored.stored(), (std::map<std::string, std::string>{
+                                 {"music_volume", "70"}, {"bind.Jump.Key1", "P"}, {"bind.Pause.Key1", "Space"}}));
+}
+
+}  // namespace
+}  // namespace gallop
