@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
   if (autoplay && level == 0) campaign = true;
   win.vsync = !noVsync;
   win.quality = quality == "low" ? Quality::Low : Quality::High;
+  // Without these on the command line, the player's choices on the options screen stand.
+  win.qualityFromSettings = qualityOpt->count() == 0;
+  win.fullscreenFromSettings = fullOpt->count() == 0;
 
   std::vector<ScriptCommand> commands;
   if (!scriptFile.empty()) {

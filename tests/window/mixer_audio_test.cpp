@@ -78,6 +78,15 @@ TEST_F(MixerTest, SourcesPlayOnTheirOwnChannelsAtTheirHeardVolume) {
          world_.audio().setCategoryVolume(AudioCategory::Music, 1.0F);
        }, 32, 64},
       {"effects at half", [&] { world_.audio().setCategoryVolume(AudioCategory::Effects, 0.5F); }, 32, 32},
+      {"the player's music volume at half", [&] { setMixerPlayerVolume(backend(), AudioCategory::Music, 0.5F); },
+       16, 32},
+      {"the music switched off under it", [&] { world_.audio().setCategoryVolume(AudioCategory::Music, 0.0F); }, 0,
+       32},
+      {"and on again: the player's volume still holds", [&] {
+         world_.audio().setCategoryVolume(AudioCategory::Music, 1.0F);
+       }, 16, 32},
+      {"the player's effects volume off", [&] { setMixerPlayerVolume(backend(), AudioCategory::Effects, 0.0F); }, 16,
+       0},
   };
   for (const Step& s : steps) {
     s.apply();

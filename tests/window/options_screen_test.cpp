@@ -7,10 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include <SDL_mixer.h>
+
+#include "app/window/mixer_audio.h"
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
@@ -178,6 +182,47 @@ TEST_F(OptionsWindow, KeysAndAGamepadWorkTheScreen) {
   key(SDLK_ESCAPE);
   EXPECT_FALSE(screen().open());
   EXPECT_TRUE(MenuManager::mManager->MainmenuPanel->live()) << "Esc returned to the main menu";
+}
+
+// The window carries out the screen's choices as they are made: the volumes reach the mixer
+// beside the music switch, the quality starts a renderer of that preset, fullscreen and F11
+// agree with each other.
+TEST_F(OptionsWindow, TheWindowCarriesOutTheChoicesAtOnce) {
+  open(640, 360);
+  ASSERT_TRUE(toMenu());
+  AudioBackend& audio = world().audio().backend();
+  if (!mixerState(audio).device) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+  const AudioSource& music = *MenuManager::mManager->MainMenusound;
+  const int full = Mix_Volume(mixerChannelOf(audio, music), -1);
+  ASSERT_GT(full, 0);
+  ASSERT_EQ(script("settings Open\nsettings Music-\nsettings Music-\nsettings Music-\nsettings Music-\n"
+                   "settings Music-\nframes 1\n"),
+            0);
+  EXPECT_EQ(Mix_Volume(mixerChannelOf(audio, music), -1), full / 2) << "the music at half";
+  MenuManager::mManager->musicONOFF();
+  EXPECT_EQ(Mix_Volume(mixerChannelOf(audio, music), -1), 0) << "the music switch still silences it";
+  MenuManager::mManager->musicONOFF();
+  EXPECT_EQ(Mix_Volume(mixerChannelOf(audio, music), -1), full / 2);
+
+  ASSERT_EQ(runner_->renderer().quality(), Quality::Low);
+  ASSERT_EQ(settings().quality, QualityPreset::High) << "the stored default, which the test window overrides";
+  ASSERT_EQ(script("settings Quality\nframes 1\nsettings Quality\nframes 2\n"), 0);
+  EXPECT_EQ(runner_->renderer().quality(), Quality::High) << "the renderer follows the choice";
+  const Picture high = shot("options_high_quality");
+  EXPECT_GT(share(high, pixelsOf(part(&win(), "Title")), gold), 0.05) << "the new renderer draws";
+  ASSERT_EQ(script("settings Quality\nframes 1\n"), 0);
+  EXPECT_EQ(runner_->renderer().quality(), Quality::Low);
+
+  const auto fullscreen = [&] { return (SDL_GetWindowFlags(runner_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+  ASSERT_FALSE(fullscreen());
+  ASSERT_EQ(script("settings Fullscreen\nframes 2\n"), 0);
+  EXPECT_TRUE(fullscreen());
+  EXPECT_EQ(part(&win(), "Fullscreen/Label").get<Text>()->text, "On");
+  key(SDLK_F11);
+  frames(1);
+  EXPECT_FALSE(fullscreen());
+  EXPECT_FALSE(settings().fullscreen) << "F11 is kept as the setting";
+  EXPECT_EQ(part(&win(), "Fullscreen/Label").get<Text>()->text, "Off");
 }
 
 // Bindings changed on the screen, by mouse and a key or a gamepad button, drive the horse:

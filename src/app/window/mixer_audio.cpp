@@ -46,6 +46,7 @@ class MixerAudioBackend final : public AudioBackend {
   void sourceGone(const AudioSource& source) override;
 
   void setBackground(bool background);
+  void setPlayerVolume(AudioCategory category, float volume);
   MixerState state() const;
   int channelOf(const AudioSource& source) const;
 
@@ -82,6 +83,7 @@ class MixerAudioBackend final : public AudioBackend {
   bool background_ = false;
   float volume_ = 1.0F;
   float categories_[kAudioCategoryCount] = {1.0F, 1.0F};
+  float players_[kAudioCategoryCount] = {1.0F, 1.0F};  // the options screen's volumes
   int plays_ = 0;
 };
 
@@ -184,7 +186,8 @@ void MixerAudioBackend::release(int channel) {
 
 void MixerAudioBackend::applyVolume(int channel) {
   const Channel& c = channels_[static_cast<std::size_t>(channel)];
-  const float heard = c.volume * categories_[static_cast<int>(c.category)] * volume_;
+  const int category = static_cast<int>(c.category);
+  const float heard = c.volume * categories_[category] * players_[category] * volume_;
   Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(heard, 0.0F, 1.0F) * MIX_MAX_VOLUME)));
 }
 
@@ -272,6 +275,15 @@ void MixerAudioBackend::categoryChanged(AudioCategory category, float volume) {
   }
 }
 
+void MixerAudioBackend::setPlayerVolume(AudioCategory category, float volume) {
+  const int c = static_cast<int>(category);
+  if (c < 0 || c >= kAudioCategoryCount) return;
+  players_[c] = std::isfinite(volume) ? std::clamp(volume, 0.0F, 1.0F) : 1.0F;
+  for (const auto& [source, ch] : playing_) {
+    if (channels_[static_cast<std::size_t>(ch)].category == category) applyVolume(ch);
+  }
+}
+
 void MixerAudioBackend::setBackground(bool background) {
   if (background == background_) return;
   background_ = background;
@@ -317,6 +329,10 @@ std::unique_ptr<AudioBackend> makeMixerAudioBackend(Log& log) {
 
 void setMixerBackground(AudioBackend& backend, bool background) {
   if (auto* mixer = dynamic_cast<MixerAudioBackend*>(&backend)) mixer->setBackground(background);
+}
+
+void setMixerPlayerVolume(AudioBackend& backend, AudioCategory category, float volume) {
+  if (auto* mixer = dynamic_cast<MixerAudioBackend*>(&backend)) mixer->setPlayerVolume(category, volume);
 }
 
 MixerState mixerState(AudioBackend& backend) {

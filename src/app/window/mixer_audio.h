@@ -6,7 +6,8 @@
 // playing source has a mixer channel of its own; music sources play on channels kept for
 // music alone, so effects never take them. The global pause pauses every channel but those of
 // sources that ignore it (the app in the background pauses all of them), and what
-// a channel plays at is the source's volume × its category's × the global volume.
+// a channel plays at is the source's volume × its category's × the player's volume of that
+// category × the global volume.
 #include <memory>
 
 #include "platform/audio.h"
@@ -18,6 +19,10 @@ class Log;
 std::unique_ptr<AudioBackend> makeMixerAudioBackend(Log& log);
 // The app went to the background (true) or came back: every channel pauses or resumes.
 void setMixerBackground(AudioBackend& backend, bool background);
+
+// The player's own volume of a category (0…1), from the options screen: it scales what the
+// game's switches let through and is kept apart from them.
+void setMixerPlayerVolume(AudioBackend& backend, AudioCategory category, float volume);
 
 // What the mixer is doing, for tests and the inspector. A backend that is not the mixer's,
 // or the silent one, reads as no device.

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "app/game_session.h"
+#include "content/player_settings.h"
+#include "content/settings_screen.h"
 #include "app/window/ad_overlay.h"
 #include "app/window/device_input.h"
 #include "app/window/mixer_audio.h"
@@ -168,6 +170,7 @@ void WindowRunner::attach(GameSession& session, std::ostream& out) {
   driver_ = std::make_unique<FrameDriver>(session);
   executor_ = std::make_unique<ScriptExecutor>(*driver_, out, [this] { frame(); });
   executor_->setScreenshot([this](const std::string& file, std::string& err) { return savePng(capture(), file, err); });
+  applySettings(true);
   // A window that lost focus before the game began pauses it now.
   if (background_) {
     background_ = false;
@@ -234,8 +237,14 @@ void WindowRunner::pumpEvents() {
     }
     if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11) {
       if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
-        fullscreen_ = !fullscreen_;
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // The options screen's fullscreen follows the key, and is kept with the settings.
+        Preferences* prefs = world ? world->service<Preferences>() : nullptr;
+        if (prefs) {
+          const bool on = !fullscreen_;
+          prefs->change([on](PlayerSettings& p) { p.fullscreen = on; });
+          if (SettingsScreen* screen = SettingsScreen::instance.get()) screen->refresh();
+        }
+        setFullscreen(!fullscreen_);
       }
       continue;
     }
@@ -302,6 +311,7 @@ void WindowRunner::frame() {
   firstFrame_ = false;
   lastFrame_ = start;
 
+  applySettings(false);
   World& world = session_->world();
   devices_->beforeFrame(world, delta, [&](UiAction a) {
     if (!overlay_->action(world, a)) ui_->action(world, a);
@@ -337,6 +347,48 @@ void WindowRunner::frame() {
     executor_->requestStop();
   }
   pace(start);
+}
+
+void WindowRunner::setFullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// The renderer takes its quality when it starts, so a new one starts in its place: the
+// meshes and textures upload again once, a single slow frame. If it cannot start the old one
+// stays.
+void WindowRunner::setQuality(Quality quality) {
+  if (renderer_->quality() == quality) return;
+  auto next = std::make_unique<GlRenderer>(quality);
+  std::string error;
+  if (!next->init(error)) {
+    if (session_) session_->world().log().error("the picture quality cannot change: " + error);
+    return;
+  }
+  renderer_ = std::move(next);
+}
+
+void WindowRunner::applySettings(bool atAttach) {
+  if (!session_) return;
+  World& world = session_->world();
+  const Preferences* prefs = world.service<Preferences>();
+  const int revision = prefs ? prefs->revision() : 0;
+  if (!atAttach && revision == settingsRevision_) return;
+  settingsRevision_ = revision;
+  const PlayerSettings& s = playerSettings(world);
+  AudioBackend& audio = world.audio().backend();
+  setMixerPlayerVolume(audio, AudioCategory::Music, static_cast<float>(s.musicVolume) / 100.0F);
+  setMixerPlayerVolume(audio, AudioCategory::Effects, static_cast<float>(s.effectsVolume) / 100.0F);
+  // At attach the stored choices stand unless the command line gave its own; afterwards,
+  // what the player changes is carried out.
+  const bool high = s.quality == QualityPreset::High;
+  if (atAttach ? options_.fullscreenFromSettings : s.fullscreen != appliedFullscreen_) setFullscreen(s.fullscreen);
+  if (atAttach ? options_.qualityFromSettings : high != appliedHighQuality_) {
+    setQuality(high ? Quality::High : Quality::Low);
+  }
+  appliedFullscreen_ = s.fullscreen;
+  appliedHighQuality_ = high;
 }
 
 void WindowRunner::pace(Clock::time_point workStart) {

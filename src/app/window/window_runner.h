@@ -35,6 +35,11 @@ struct WindowOptions {
   long long frames = 0;            // stop after this many frames; 0 runs until closed
   std::string screenshot;          // with `frames`: the last frame is saved here as PNG
   bool hidden = false;             // tests: no window on the desktop
+  // The player's stored choices of quality and fullscreen take the place of these two at
+  // attach (the command line did not give them). Later changes on the options screen apply
+  // whatever these say.
+  bool qualityFromSettings = false;
+  bool fullscreenFromSettings = false;
 };
 
 // An RGBA picture, rows from the top.
@@ -89,6 +94,10 @@ class WindowRunner {
   void setBackground(bool background);
   void draw(int width, int height);
   void pace(std::chrono::steady_clock::time_point workStart);
+  // The options screen's settings that the window carries out: volumes, fullscreen, quality.
+  void applySettings(bool atAttach);
+  void setFullscreen(bool on);
+  void setQuality(Quality quality);
   Picture readBack(int width, int height);
 
   WindowOptions options_;
@@ -109,6 +118,9 @@ class WindowRunner {
   bool pausedByUs_ = false;
   bool mixerAway_ = false;  // the mixer was told the app is away
   bool fullscreen_ = false;
+  int settingsRevision_ = -1;  // the settings' revision last carried out
+  bool appliedFullscreen_ = false;  // the stored choices last carried out
+  bool appliedHighQuality_ = true;
 
   // Pacing: the swap interval we asked for is not always honoured (Xvfb, offscreen), so
   // frames that come back quicker than the display refreshes turn the limiter on.
