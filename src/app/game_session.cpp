@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "app/settings_table.h"
 #include "content/player_settings.h"
 #include "platform/ads/ads_environment.h"
 #include "platform/ads/simulated_ads.h"
@@ -66,7 +67,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   if (content->settings.system.memory_mb) w.system().overrideMemoryMB(*content->settings.system.memory_mb);
 
   w.provide(std::make_unique<Settings>(content->settings));
-  w.provide(std::make_unique<Preferences>(std::make_unique<MemorySettingsStorage>(), w.log()));
+  w.provide(std::make_unique<Preferences>(openSettingsTable(w.store(), w.log()), w.log()));
   Settings adsSettings = content->settings;
   adsSettings.simulation.seed ^= options.seed;
   w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless || options.automated, &s->ads_));

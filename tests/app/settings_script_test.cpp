@@ -2,6 +2,7 @@
 // buttons run, the screen showing what they changed, and back closing it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
 #include "menu/menu_manager.h"
+#include "platform/log.h"
+#include "platform/save_table.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "support/temp_dir.h"
@@ -145,6 +149,67 @@ TEST_F(OptionsSession, CommandsOutsideTheMenuOrUnknownDoNothing) {
   EXPECT_NE(text.find("no binding 'Fly.Key1'"), std::string::npos) << text;
   ASSERT_EQ(script("back\nmenu Start\nmenu SelectHorse\nlevel 1\nstart-level\nuntil-scene race 30\n"), 0);
   EXPECT_EQ(script("settings Open\n"), 1) << "the screen is the menu's";
+}
+
+}  // namespace
+}  // namespace gallop
+
+namespace gallop {
+namespace {
+
+const TableLayout kLayout{"settings", {{"name", ColumnType::Text}, {"value", ColumnType::Text}}};
+
+std::unique_ptr<GameSession> openSession(const std::filesystem::path& store, std::string& error) {
+  SessionOptions options;
+  options.dataDir = GALLOP_DATA_DIR;
+  options.storePath = store;
+  options.console = false;
+  return GameSession::open(options, error);
+}
+
+// The settings are kept in the save: a new run reads them back, and a stored row that is not
+// its setting is refused on its own, with a line in the log, the others kept.
+TEST(SettingsTable, KeptInTheSaveAndABadRowRefusedAlone) {
+  test::TempDir dir;
+  const auto save = dir / "save.db";
+  std::string error;
+  PlayerSettings changed;
+  {
+    auto session = openSession(save, error);
+    ASSERT_TRUE(session) << error;
+    Preferences& p = *session->world().service<Preferences>();
+    p.change([](PlayerSettings& s) {
+      s.musicVolume = 40;
+      s.ghost = false;
+      s.firstPerson = true;
+      EXPECT_EQ(s.bind(GameAction::Jump, BindSlot::Key1, "J"), "");
+    });
+    changed = p.get();
+    EXPECT_EQ(session->finishSaving(), "");
+  }
+  {
+    auto session = openSession(save, error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(playerSettings(session->world()), changed) << "the settings did not outlive the run";
+    EXPECT_EQ(session->world().store().getInt("music"), 0) << "the music switch's key is its own";
+    // A hand-edited save: one row no setting reads, one of another setting's kind.
+    SaveTable* t = session->world().store().table(kLayout);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->put({{Cell{std::string("music_volume")}, Cell{std::string("loud")}},
+                        {Cell{std::string("bind.Jump.Pad")}, Cell{std::string("Space")}}}));
+  }
+  auto session = openSession(save, error);
+  ASSERT_TRUE(session) << error;
+  const PlayerSettings& s = playerSettings(session->world());
+  EXPECT_EQ(s.musicVolume, 100) << "the bad row's default";
+  EXPECT_EQ(s.binding(GameAction::Jump).pad, "A");
+  EXPECT_FALSE(s.ghost) << "a good row beside them was lost";
+  EXPECT_EQ(s.binding(GameAction::Jump).key1, "J");
+  int refusals = 0;
+  for (const LogLine& l : session->world().log().captured()) {
+    if (l.level == LogLevel::Error && l.text.starts_with("settings: ")) ++refusals;
+  }
+  EXPECT_EQ(refusals, 2);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The player's settings kept in the save: a table of its own beside the progress keys, one
+// row a setting (its name and its value as text), with the store's crash safety.
+#include <memory>
+
+namespace gallop {
+
+class SettingsStorage;
+class Store;
+class Log;
+
+// The settings table of `store`'s save, made there when missing. When the save cannot hold
+// it, says so on `log` and keeps the settings in memory for the run.
+std::unique_ptr<SettingsStorage> openSettingsTable(Store& store, Log& log);
+
+}  // namespace gallop
