@@ -18,6 +18,7 @@ void FrameDriver::frame(double delta) {
   autopilot_->beforeFrame();
   const long long before = world_.frame();
   world_.step(delta);
+  session_.keepSettings();
   if (world_.loadCount() != lastLoadCount_) {
     lastLoadCount_ = world_.loadCount();
     framesSinceLoad_ = 0;

@@ -9,6 +9,7 @@
 #include "platform/ads/simulated_ads.h"
 #include "platform/physics/physics.h"
 #include "race/records.h"
+#include "track/camera_view.h"
 
 namespace gallop {
 
@@ -67,7 +68,10 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   if (content->settings.system.memory_mb) w.system().overrideMemoryMB(*content->settings.system.memory_mb);
 
   w.provide(std::make_unique<Settings>(content->settings));
-  w.provide(std::make_unique<Preferences>(openSettingsTable(w.store(), w.log()), w.log()));
+  const Preferences& prefs =
+      w.provide(std::make_unique<Preferences>(openSettingsTable(w.store(), w.log()), w.log()));
+  // Each race opens in the view the player last chose.
+  RaceCameraView::preferred = prefs.get().firstPerson ? CameraView::FirstPerson : CameraView::Follow;
   Settings adsSettings = content->settings;
   adsSettings.simulation.seed ^= options.seed;
   w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless || options.automated, &s->ads_));
@@ -90,6 +94,14 @@ GameSession::~GameSession() {
 
 bool GameSession::ghostEnabled() const { return Records::of(*world_).ghostEnabled(); }
 void GameSession::setGhostEnabled(bool on) { Records::of(*world_).setGhostEnabled(on); }
+
+void GameSession::keepSettings() {
+  Preferences* prefs = world_->service<Preferences>();
+  const bool firstPerson = RaceCameraView::preferred == CameraView::FirstPerson;
+  if (prefs && prefs->get().firstPerson != firstPerson) {
+    prefs->change([firstPerson](PlayerSettings& s) { s.firstPerson = firstPerson; });
+  }
+}
 
 void GameSession::begin() { world_->loadSceneNow(kSplashScene); }
 

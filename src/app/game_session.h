@@ -47,6 +47,8 @@ class GameSession {
   // memory (the window shows it as a notice), empty when everything is saved. The game
   // tries those writes again with every later save.
   std::string saveNotice() const;
+  // After each frame: a camera view switched in the race is kept as the player's setting.
+  void keepSettings();
   // At the end of a run: tries once more to write what the disk refused during it. Returns
   // one line saying what is still not saved, empty when all progress is kept.
   std::string finishSaving();

@@ -13,6 +13,7 @@
 #include "content/horse_rig.h"
 #include "content/meshes.h"
 #include "content/race_intro.h"
+#include "content/player_settings.h"
 #include "content/race_parts.h"
 #include "content/scenery.h"
 #include "content/hoof_effects.h"
@@ -316,7 +317,10 @@ void buildRaceScene(World& w, const GameContent& content) {
   gc.totalLaps = &UiBuilder::label(laps, "TotalLaps", std::to_string(chosen ? chosen->laps : 1), left, {230, 0},
                                    {60, 56}, value.aligned(TextAlign::Center));
 
-  // Top right: settings and pause.
+  // Top right: the camera view, settings and pause. The camera button presses the input the
+  // view switch reads, as its key and gamepad button do.
+  ui.iconButton(hud, "CameraButton", "icon_camera", kTopRight, {-330, -30}, {130, 130},
+                [&w] { w.input().tap(kCameraInput); });
   ui.iconButton(hud, "SettingsButton", "icon_settings", kTopRight, {-180, -30}, {130, 130}, [&gc] { gc.settingsOn(); });
   ui.iconButton(hud, "PauseButton", "icon_pause", kTopRight, {-30, -30}, {130, 130}, runs(w, {UiVerb::Race, "Pause"}));
 

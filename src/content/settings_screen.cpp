@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "track/camera_view.h"
 
 namespace gallop {
 
@@ -135,6 +136,8 @@ void SettingsScreen::command(std::string_view name) {
     change([](PlayerSettings& s) { s.ghost = !s.ghost; });
   } else if (name == "Camera") {
     change([](PlayerSettings& s) { s.firstPerson = !s.firstPerson; });
+    // The next race opens in it.
+    RaceCameraView::preferred = playerSettings(world()).firstPerson ? CameraView::FirstPerson : CameraView::Follow;
   } else if (name == "Defaults") {
     change([](PlayerSettings& s) { s.restoreDefaultBindings(); });
     say("Controls restored to their defaults");

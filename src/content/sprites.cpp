@@ -393,6 +393,13 @@ std::vector<SpriteImage> makeSprites() {
     const float teeth = std::cos(a * 8.0F) > 0.2F ? 44.0F : 34.0F;
     return std::max(glm::length(d) - teeth, -(glm::length(d) - 15.0F));
   }));
+  out.push_back(glyph("icon_camera", [](Vec2 p) {
+    // A camera's body with its viewfinder on top, the lens a ring with a dot in it.
+    const float body = std::min(roundBox(p, {kMid, 72.0F}, {46.0F, 30.0F}, 8.0F),
+                                roundBox(p, {kMid - 16.0F, 38.0F}, {16.0F, 8.0F}, 4.0F));
+    const float lens = circle(p, {kMid, 72.0F}, 19.0F);
+    return std::min(std::max(body, -lens), circle(p, {kMid, 72.0F}, 10.0F));
+  }));
   out.push_back(glyph("icon_tilt", [](Vec2 p) {
     // A phone turned a little, with the arcs of its swing.
     const Vec2 d = p - Vec2{kMid};

@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
+#include "track/camera_view.h"
 #include "ui_window_fixture.h"
 
 namespace gallop::ui_test {
@@ -258,7 +259,7 @@ TEST_F(OptionsWindow, BindingsChangedOnTheScreenDriveTheHorse) {
       {"J, the new key", [&](bool d) { keyHeld(SDLK_j, d); }, true},
       {"Space, the old one", [&](bool d) { keyHeld(SDLK_SPACE, d); }, false},
       {"Y, the new button", [&](bool d) { padHeld(SDL_CONTROLLER_BUTTON_Y, d); }, true},
-      {"A, the old one", [&](bool d) { padHeld(SDL_CONTROLLER_BUTTON_A, d); }, false},
+      {"A, the old one (the camera's now)", [&](bool d) { padHeld(SDL_CONTROLLER_BUTTON_A, d); }, false},
   };
   for (const Jump& j : jumps) {
     SCOPED_TRACE(j.what);
@@ -268,13 +269,25 @@ TEST_F(OptionsWindow, BindingsChangedOnTheScreenDriveTheHorse) {
     j.hold(false);
     land();
   }
-  // A, now the camera's button, presses the camera switch.
+  // A is the camera's button now: pressed above, it switched to the rider's view, which is
+  // kept as the setting; pressed again it switches back, and so does the HUD's camera button.
+  RaceCameraView* view = GController::gc->mainCam ? GController::gc->mainCam->get<RaceCameraView>() : nullptr;
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->view(), CameraView::FirstPerson);
+  EXPECT_TRUE(settings().firstPerson);
+  shot("race_rider_view");
   padHeld(SDL_CONTROLLER_BUTTON_A, true);
-  frames(1);
-  EXPECT_TRUE(world().input().held(kCameraInput));
+  frames(2);
   padHeld(SDL_CONTROLLER_BUTTON_A, false);
   frames(1);
-  EXPECT_FALSE(world().input().held(kCameraInput));
+  EXPECT_EQ(view->view(), CameraView::Follow);
+  EXPECT_FALSE(settings().firstPerson);
+  click(part(GController::gc->hud, "CameraButton"));
+  frames(1);
+  EXPECT_EQ(view->view(), CameraView::FirstPerson) << "the HUD's camera button";
+  EXPECT_TRUE(settings().firstPerson);
+  click(part(GController::gc->hud, "CameraButton"));
+  frames(1);
 
   const double straight = turnOver(20);
   keyHeld(SDLK_l, true);
