@@ -1,8 +1,11 @@
 // Frames of a level-20 race with five opponents drawn in a window on this machine's GL (on a
 // headless box: Mesa's software rasteriser with SDL_VIDEODRIVER=offscreen), for each quality
-// preset and window size, beside a bare clear-and-present loop of the same window. Each case
-// reports the median and 99th-percentile frame time, the renderer's own time, and the
-// triangles and draw calls of a frame; the load average is printed with them.
+// preset and window size, with the race HUD drawn over it and without, beside a bare
+// clear-and-present loop of the same window. Each case reports the median and 99th-percentile
+// frame time, the process's CPU time a frame (every thread: the software rasteriser's workers
+// too) and the calling thread's, the renderer's own time, and the triangles and draw calls of
+// a frame; the load average is printed with them. Wall times depend on how busy the machine
+// is; CPU times a frame much less so.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -35,6 +39,13 @@ std::string loadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
+// Milliseconds of CPU time used so far by `clock` (the process or this thread).
+double cpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
@@ -49,7 +60,7 @@ void prepareEnvironment() {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
 }
 
-std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality) {
+std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality, bool interface = true) {
   prepareEnvironment();
   WindowOptions o;
   o.width = width;
@@ -58,15 +69,34 @@ std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality)
   o.fixedStep = true;
   o.quality = quality;
   o.hidden = true;
+  o.drawInterface = interface;
   std::string error;
   auto w = WindowRunner::open(o, error);
   if (!w) std::cerr << "window_frame: " << error << "\n";
   return w;
 }
 
-void report(benchmark::State& state, const std::vector<double>& frames) {
-  state.counters["median_ms"] = percentile(frames, 0.5);
-  state.counters["p99_ms"] = percentile(frames, 0.99);
+struct Frames {
+  std::vector<double> wall, processCpu, threadCpu;
+  // Times one frame of `work`, waited for to the end of the GL work it queued.
+  template <typename Work>
+  void time(Work&& work) {
+    const double p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const auto start = Clock::now();
+    work();
+    glFinish();
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    processCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0);
+    threadCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0);
+  }
+};
+
+void report(benchmark::State& state, const Frames& frames) {
+  state.counters["median_ms"] = percentile(frames.wall, 0.5);
+  state.counters["p99_ms"] = percentile(frames.wall, 0.99);
+  state.counters["cpu_ms"] = percentile(frames.processCpu, 0.5);
+  state.counters["main_cpu_ms"] = percentile(frames.threadCpu, 0.5);
   state.SetLabel("load " + loadAverage() + ", LP_NUM_THREADS=" +
                  (std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset"));
 }
@@ -75,7 +105,8 @@ void BM_RaceFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const Quality quality = state.range(2) != 0 ? Quality::High : Quality::Low;
-  auto window = openWindow(width, height, quality);
+  const bool interface = state.range(3) != 0;
+  auto window = openWindow(width, height, quality, interface);
   if (!window) {
     state.SkipWithError("no window");
     return;
@@ -96,7 +127,7 @@ void BM_RaceFrame(benchmark::State& state) {
   MenuManager::rank = 1;
   MenuManager::barriers = 20;
 
-  std::vector<double> frames;
+  Frames frames;
   std::vector<double> renderer;
   std::vector<double> own;
   RenderStats sample;
@@ -108,10 +139,7 @@ void BM_RaceFrame(benchmark::State& state) {
       window->driver().frame(1.0 / 60.0);
     }
     for (int i = 0; i < kFrames && !window->closed(); ++i) {
-      const auto start = Clock::now();
-      window->frame();
-      glFinish();
-      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      frames.time([&] { window->frame(); });
       renderer.push_back(window->renderer().stats().cpuMs);
       own.push_back(window->renderer().stats().sceneMs);
       if (i == kFrames / 2) {
@@ -120,7 +148,8 @@ void BM_RaceFrame(benchmark::State& state) {
         if (const char* dir = std::getenv("GALLOP_ARTIFACT_DIR")) {
           std::string ignored;
           savePng(window->capture(), std::string(dir) + "/window_frame_" + std::to_string(width) + "x" +
-                                         std::to_string(height) + (quality == Quality::High ? "_high" : "_low") + ".png",
+                                         std::to_string(height) + (quality == Quality::High ? "_high" : "_low") +
+                                         (interface ? "" : "_3d") + ".png",
                   ignored);
         }
       }
@@ -148,16 +177,15 @@ void BM_ClearAndPresent(benchmark::State& state) {
     state.SkipWithError("no window");
     return;
   }
-  std::vector<double> frames;
+  Frames frames;
   for (auto _ : state) {
     for (int i = 0; i < kFrames; ++i) {
-      const auto start = Clock::now();
-      glViewport(0, 0, width, height);
-      glClearColor(0.5F, 0.7F, 0.9F, 1.0F);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      SDL_GL_SwapWindow(window->window());
-      glFinish();
-      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      frames.time([&] {
+        glViewport(0, 0, width, height);
+        glClearColor(0.5F, 0.7F, 0.9F, 1.0F);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SDL_GL_SwapWindow(window->window());
+      });
     }
   }
   report(state, frames);
@@ -166,12 +194,16 @@ void BM_ClearAndPresent(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClearAndPresent)->Args({1280, 720})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kMillisecond);
-// Arguments: width, height, quality (0 low, 1 high).
+// Arguments: width, height, quality (0 low, 1 high), interface (0: the 3D world alone, 1: the
+// race HUD drawn over it, as a player sees it).
 BENCHMARK(BM_RaceFrame)
-    ->Args({1280, 720, 0})
-    ->Args({1280, 720, 1})
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
+    ->ArgNames({"w", "h", "high", "ui"})
+    ->Args({1280, 720, 0, 1})
+    ->Args({1280, 720, 1, 1})
+    ->Args({1280, 720, 0, 0})
+    ->Args({1280, 720, 1, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

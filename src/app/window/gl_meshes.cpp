@@ -41,7 +41,35 @@ std::vector<Vec3> faceNormals(const Mesh& mesh) {
 constexpr std::size_t kModelSize = sizeof(float) * 16;
 // Meshes of at least this many triangles spreading over more than two pieces are cut.
 constexpr std::size_t kChunkMinTriangles = 1000;
-constexpr float kChunkSize = 40.0F;  // metres
+constexpr float kChunkSize = 40.0F;  // metres: the smallest piece
+// Pieces grow until they hold about this many triangles each: a draw costs a software
+// rasteriser as much as a few hundred vertices, so sparse meshes (the far ground) are cut
+// coarsely and dense ones (fences, trees) finely.
+constexpr float kChunkTriangles = 384.0F;
+constexpr int kChunkGrowths = 4;  // at most 2^4 times the smallest piece
+
+// The side of the square pieces `triangles` (first index of each) are cut into.
+float chunkSizeFor(const Mesh& mesh, const std::vector<std::size_t>& triangles, const MeshBounds& whole) {
+  float size = kChunkSize;
+  std::vector<std::int64_t> keys;
+  keys.reserve(triangles.size());
+  for (int growth = 0; growth < kChunkGrowths; ++growth) {
+    keys.clear();
+    for (std::size_t first : triangles) {
+      const Vec3 centre =
+          (mesh.positions[mesh.indices[first]] + mesh.positions[mesh.indices[first + 1]] + mesh.positions[mesh.indices[first + 2]]) /
+          3.0F;
+      const auto x = static_cast<std::int64_t>(std::floor((centre.x - whole.min.x) / size));
+      const auto z = static_cast<std::int64_t>(std::floor((centre.z - whole.min.z) / size));
+      keys.push_back(x * 1000003 + z);
+    }
+    std::sort(keys.begin(), keys.end());
+    const auto pieces = static_cast<float>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    if (static_cast<float>(triangles.size()) >= kChunkTriangles * pieces) break;
+    size *= 2.0F;
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -101,7 +129,7 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
   // own vertices (copied where pieces meet) and bounds.
   const MeshBounds whole = mesh.bounds.valid ? mesh.bounds : Mesh::boundsOf(mesh.positions);
   const Vec3 size = whole.max - whole.min;
-  const bool cut = mesh.indices.size() / 3 >= kChunkMinTriangles && std::max(size.x, size.z) > 2.0F * kChunkSize;
+  const bool large = mesh.indices.size() / 3 >= kChunkMinTriangles && std::max(size.x, size.z) > 2.0F * kChunkSize;
   std::vector<SubMesh> source = mesh.subMeshes;
   if (source.empty()) source.push_back(SubMesh{0, static_cast<std::uint32_t>(mesh.indices.size()), 0});
   std::vector<Vertex> out;
@@ -111,17 +139,24 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
   g.chunks.clear();
   std::map<std::pair<int, int>, std::vector<std::size_t>> pieces;  // first index of each triangle
   std::unordered_map<std::uint32_t, std::uint32_t> remap;
+  std::vector<std::size_t> kept;  // first index of each triangle of a sub-mesh
   for (const SubMesh& s : source) {
     pieces.clear();
+    kept.clear();
     const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.firstIndex) + s.indexCount, mesh.indices.size());
     for (std::size_t i = s.firstIndex; i + 2 < end; i += 3) {
       const std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
       if (a >= count || b >= count || c >= count) continue;
+      kept.push_back(i);
+    }
+    const float piece = large ? chunkSizeFor(mesh, kept, whole) : 0.0F;
+    const bool cut = large && std::max(size.x, size.z) > 2.0F * piece;
+    for (std::size_t i : kept) {
       std::pair<int, int> key{0, 0};
       if (cut) {
-        const Vec3 centre = (mesh.positions[a] + mesh.positions[b] + mesh.positions[c]) / 3.0F;
-        key = {static_cast<int>(std::floor((centre.x - whole.min.x) / kChunkSize)),
-               static_cast<int>(std::floor((centre.z - whole.min.z) / kChunkSize))};
+        const Vec3 centre = (mesh.positions[mesh.indices[i]] + mesh.positions[mesh.indices[i + 1]] + mesh.positions[mesh.indices[i + 2]]) / 3.0F;
+        key = {static_cast<int>(std::floor((centre.x - whole.min.x) / piece)),
+               static_cast<int>(std::floor((centre.z - whole.min.z) / piece))};
       }
       pieces[key].push_back(i);
     }

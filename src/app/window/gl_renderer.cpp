@@ -209,6 +209,7 @@ struct GlRenderer::State {
   bool shadows = false;
 
   void walk(const SceneObject& o, const Mat4& parent);
+  void betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation, Mat4& world) const;
   void buildDome();
   void uploadInstances();
   struct Batch {
@@ -338,6 +339,18 @@ bool GlRenderer::init(std::string& error) {
   return true;
 }
 
+// Moves `world`, the matrix of `o` at its latest step pose, back towards its pose of the step
+// before, by what is left of the interpolation.
+void GlRenderer::State::betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation,
+                                     Mat4& world) const {
+  if (interpolation >= 1.0F) return;
+  const Vec3 cur{world[3]};
+  const Quat curRot = o.transform().rotation();
+  const Vec3 at = lerp(previous, cur, interpolation);
+  const Quat turn = slerp(previousRotation, curRot, interpolation) * glm::inverse(curRot);
+  world = glm::translate(Mat4{1.0F}, at) * glm::mat4_cast(turn) * glm::translate(Mat4{1.0F}, -cur) * world;
+}
+
 // Depth first over live objects, carrying world matrices down. Bodies and follow cameras
 // are drawn between their last two physics poses, and their children with them.
 void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
@@ -351,23 +364,11 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
       continue;
     }
     if (auto* b = dynamic_cast<const RigidBody*>(comp)) {
-      if (b->enabled() && b->atStepPose() && interpolation < 1.0F) {
-        const Vec3 cur{world[3]};
-        const Quat curRot = o.transform().rotation();
-        const Vec3 at = lerp(b->previousPosition(), cur, interpolation);
-        const Quat turn = slerp(b->previousRotation(), curRot, interpolation) * glm::inverse(curRot);
-        world = glm::translate(Mat4{1.0F}, at) * glm::mat4_cast(turn) * glm::translate(Mat4{1.0F}, -cur) * world;
-      }
+      if (b->enabled() && b->atStepPose()) betweenSteps(o, b->previousPosition(), b->previousRotation(), world);
       continue;
     }
     if (auto* f = dynamic_cast<const CameraSmoothFollow*>(comp)) {
-      if (f->enabled() && f->atStepPose() && interpolation < 1.0F) {
-        const Vec3 cur{world[3]};
-        const Quat curRot = o.transform().rotation();
-        const Vec3 at = lerp(f->previousPosition(), cur, interpolation);
-        const Quat turn = slerp(f->previousRotation(), curRot, interpolation) * glm::inverse(curRot);
-        world = glm::translate(Mat4{1.0F}, at) * glm::mat4_cast(turn) * glm::translate(Mat4{1.0F}, -cur) * world;
-      }
+      if (f->enabled() && f->atStepPose()) betweenSteps(o, f->previousPosition(), f->previousRotation(), world);
       continue;
     }
     if (auto* cam = dynamic_cast<const Camera*>(comp)) {

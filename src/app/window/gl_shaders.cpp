@@ -24,6 +24,14 @@ GLuint compile(GLenum stage, const std::string& source, std::string& error) {
 
 const char* kHeader = "#version 330 core\n";
 
+// A stage's source: the version line, the shadow switch when asked for, then `body`.
+std::string stage(const char* body, bool shadows = false) {
+  std::string s = kHeader;
+  if (shadows) s += "#define SHADOWS 1\n";
+  s += body;
+  return s;
+}
+
 }  // namespace
 
 GlProgram::~GlProgram() {
@@ -66,9 +74,7 @@ bool GlProgram::build(const char* name, const std::string& vertex, const std::st
 }
 
 std::string sceneVertexShader(bool shadows) {
-  std::string s = kHeader;
-  if (shadows) s += "#define SHADOWS 1\n";
-  s += R"(
+  return stage(R"(
 in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUv;
@@ -108,14 +114,12 @@ void main() {
 #endif
   gl_Position = uViewProj * world;
 }
-)";
-  return s;
+)",
+               shadows);
 }
 
 std::string sceneFragmentShader(bool shadows) {
-  std::string s = kHeader;
-  if (shadows) s += "#define SHADOWS 1\n";
-  s += R"(
+  return stage(R"(
 in vec2 vUv;
 in vec3 vAmbient;
 in vec3 vSun;
@@ -128,6 +132,8 @@ uniform vec2 uFog;         // start, 1 / (end - start); 0 range: no fog
 in vec3 vShadow;
 uniform sampler2DShadow uShadow;
 uniform vec2 uShadowTexel;
+// One bilinear compare tap, `at` texels off the point.
+float tap(vec2 at) { return texture(uShadow, vec3(vShadow.xy + at * uShadowTexel, vShadow.z)); }
 #endif
 out vec4 fragColor;
 
@@ -137,10 +143,7 @@ void main() {
 #ifdef SHADOWS
   // Four bilinear compare taps (sixteen texels) give soft edges; outside the map is lit.
   if (vShadow.z < 1.0 && all(greaterThan(vShadow.xy, vec2(0.0))) && all(lessThan(vShadow.xy, vec2(1.0)))) {
-    float lit = texture(uShadow, vec3(vShadow.xy + vec2(-0.5, -0.5) * uShadowTexel, vShadow.z))
-              + texture(uShadow, vec3(vShadow.xy + vec2( 0.5, -0.5) * uShadowTexel, vShadow.z))
-              + texture(uShadow, vec3(vShadow.xy + vec2(-0.5,  0.5) * uShadowTexel, vShadow.z))
-              + texture(uShadow, vec3(vShadow.xy + vec2( 0.5,  0.5) * uShadowTexel, vShadow.z));
+    float lit = tap(vec2(-0.5, -0.5)) + tap(vec2(0.5, -0.5)) + tap(vec2(-0.5, 0.5)) + tap(vec2(0.5, 0.5));
     sun *= lit * 0.25;
   }
 #endif
@@ -148,29 +151,29 @@ void main() {
   float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(lit, uFogColor, fog), base.a);
 }
-)";
-  return s;
+)",
+               shadows);
 }
 
 std::string depthVertexShader() {
-  return std::string(kHeader) + R"(
+  return stage(R"(
 in vec3 aPosition;
 in mat4 aModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * (aModel * vec4(aPosition, 1.0)); }
-)";
+)");
 }
 
 std::string depthFragmentShader() {
-  return std::string(kHeader) + R"(
+  return stage(R"(
 void main() {}
-)";
+)");
 }
 
 std::string skyVertexShader() {
   // A dome of directions around the camera, its colours worked out per vertex, drawn on
   // the far plane.
-  return std::string(kHeader) + R"(
+  return stage(R"(
 in vec3 aPosition;
 uniform mat4 uViewProj;  // rotation only: the dome travels with the camera
 uniform vec3 uTop;
@@ -183,20 +186,20 @@ void main() {
   vec4 p = uViewProj * vec4(d, 1.0);
   gl_Position = p.xyww;
 }
-)";
+)");
 }
 
 std::string skyFragmentShader() {
-  return std::string(kHeader) + R"(
+  return stage(R"(
 in vec3 vColor;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
-)";
+)");
 }
 
 std::string sunVertexShader() {
   // A square around the sun's direction, facing the camera, for its disc and glow.
-  return std::string(kHeader) + R"(
+  return stage(R"(
 uniform mat4 uViewProj;  // rotation only
 uniform vec3 uSunDir;    // towards the sun
 uniform float uExtent;   // tangent of the glow's half angle
@@ -210,11 +213,11 @@ void main() {
   vec4 p = uViewProj * vec4(d, 1.0);
   gl_Position = p.xyww;
 }
-)";
+)");
 }
 
 std::string sunFragmentShader() {
-  return std::string(kHeader) + R"(
+  return stage(R"(
 in vec2 vAt;
 uniform vec3 uSunColor;
 uniform float uDisc;     // the disc's radius in the square's units
@@ -226,7 +229,7 @@ void main() {
   vec3 c = mix(uSunColor * glow, vec3(1.0, 0.98, 0.92), disc);
   fragColor = vec4(c, max(glow, disc));
 }
-)";
+)");
 }
 
 }  // namespace gallop

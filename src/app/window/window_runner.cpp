@@ -263,6 +263,7 @@ void WindowRunner::pumpEvents() {
 void WindowRunner::draw(int width, int height) {
   World& world = session_->world();
   renderer_->render(world, width, height, driver_->interpolation());
+  if (!options_.drawInterface) return;
   ui_->draw(world, width, height);
   overlay_->draw(world, *ui_, width, height);
 }

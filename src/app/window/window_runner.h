@@ -40,6 +40,7 @@ struct WindowOptions {
   // whatever these say.
   bool qualityFromSettings = false;
   bool fullscreenFromSettings = false;
+  bool drawInterface = true;       // benchmarks: false draws the 3D world alone
 };
 
 // An RGBA picture, rows from the top.
