@@ -5,6 +5,7 @@
 
 #include "content/horse_graph.h"
 #include "content/horse_rig.h"
+#include "content/player_settings.h"
 #include "content/race_parts.h"
 #include "platform/anim/anim_graph.h"
 #include "platform/anim/animator.h"
@@ -61,7 +62,9 @@ GhostRecorder& addGhostRecorder(SceneObject& player) {
 
 GhostRunner* addGhost(World& world, SceneObject& parent, const GhostRecorder& race, int level) {
   Records& records = Records::of(world);
-  if (!records.ghostEnabled()) return nullptr;
+  // Ghosts race where the run allows them (a window, or a script that asks) and the player
+  // has not turned them off on the options screen.
+  if (!records.ghostEnabled() || !playerSettings(world).ghost) return nullptr;
   const auto record = records.level(level);
   if (!record || record->ghost.empty()) return nullptr;
   std::string error;

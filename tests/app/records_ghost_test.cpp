@@ -10,6 +10,7 @@
 #include "app/game_session.h"
 #include "app/headless_runner.h"
 #include "app/script.h"
+#include "content/player_settings.h"
 #include "menu/menu_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/ui.h"
@@ -176,6 +177,12 @@ TEST_F(RecordsGhostTest, ACompletedRunIsFiledShownAndRacedAsAGhostThatFollowsIts
   script("ghost off\n");
   restart();
   EXPECT_EQ(world().findObjectOfType<GhostRunner>(true), nullptr);
+  // Allowed by the run but turned off by the player: still no ghost.
+  ASSERT_NE(world().service<Preferences>(), nullptr);
+  world().service<Preferences>()->change([](PlayerSettings& s) { s.ghost = false; });
+  script("ghost on\n");
+  restart();
+  EXPECT_EQ(world().findObjectOfType<GhostRunner>(true), nullptr) << "the player's setting turns the ghost off";
   script("race Home\nuntil-scene menu\nmenu Start\nframes 2\nmenu SelectHorse\nframes 2\nlevel 1\nframes 2\n");
   EXPECT_EQ(label("leveldetails/Window/Record"), "Best time " + same + "   Best place 1st   Stars 3/3");
 }
