@@ -2,6 +2,7 @@
 
 #include "app/autopilot.h"
 #include "app/game_session.h"
+#include "app/replay.h"
 #include "platform/ui.h"
 #include "race/race_controller.h"
 
@@ -15,7 +16,14 @@ FrameDriver::FrameDriver(GameSession& session)
 FrameDriver::~FrameDriver() = default;
 
 void FrameDriver::frame(double delta) {
+  if (player_) {
+    if (player_->finished()) return;
+    delta = player_->next(session_);
+    if (!player_->error().empty()) return;
+  }
   autopilot_->beforeFrame();
+  // Here every input of the frame has reached the world, and nothing more will before it steps.
+  if (recorder_) recorder_->frame(delta);
   const long long before = world_.frame();
   world_.step(delta);
   session_.keepSettings();

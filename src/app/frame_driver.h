@@ -10,6 +10,8 @@ namespace gallop {
 class GameSession;
 class Autopilot;
 class World;
+class ReplayRecorder;
+class ReplayPlayer;
 
 enum class AutopilotMode { Off, On, NoJump, NoSprint };
 
@@ -20,7 +22,8 @@ class FrameDriver {
   FrameDriver(const FrameDriver&) = delete;
   FrameDriver& operator=(const FrameDriver&) = delete;
 
-  // One frame of `delta` seconds of unscaled time.
+  // One frame of `delta` seconds of unscaled time (while a replay plays: its next frame, or
+  // nothing once it has played them all).
   void frame(double delta);
 
   void setAutopilot(AutopilotMode mode);
@@ -32,6 +35,13 @@ class FrameDriver {
   // How far the world lies between its last two physics steps (0…1), for drawing.
   float interpolation() const;
 
+  // Replays: every frame from now on is written to `recorder`, or comes from `player` (its
+  // inputs and its frame time, whatever `delta` the runner gives). Null stops either.
+  void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
+  void setPlayer(ReplayPlayer* player) { player_ = player; }
+  // A replay is playing: the runner's own input must not reach the game.
+  bool replaying() const { return player_ != nullptr; }
+
   GameSession& session() { return session_; }
   World& world() { return world_; }
 
@@ -39,6 +49,8 @@ class FrameDriver {
   GameSession& session_;
   World& world_;
   std::unique_ptr<Autopilot> autopilot_;
+  ReplayRecorder* recorder_ = nullptr;
+  ReplayPlayer* player_ = nullptr;
   int lastLoadCount_ = 0;
   int framesSinceLoad_ = 0;
 };

@@ -45,7 +45,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   log->setConsole(options.console);
   if (options.storePath) {
     s->storePath_ = *options.storePath;
-  } else if (options.headless) {
+  } else if (options.headless || options.freshStore) {
     s->tempDir_ = makeTempDir();
     if (s->tempDir_.empty()) {
       error = "cannot create a temporary folder for the store";
@@ -74,7 +74,8 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   RaceCameraView::preferred = prefs.get().firstPerson ? CameraView::FirstPerson : CameraView::Follow;
   Settings adsSettings = content->settings;
   adsSettings.simulation.seed ^= options.seed;
-  w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.headless || options.automated, &s->ads_));
+  w.provide(makeSimulatedAdsEnvironment(w, adsSettings, options.adsAutoClose.value_or(options.headless || options.automated),
+                                        &s->ads_));
   installPhysics(w);
   s->content_ = content;
   installGameScenes(w, content);

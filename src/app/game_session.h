@@ -23,6 +23,10 @@ struct SessionOptions {
   // Scripted or autopilot runs (always headless ones): nobody is there to close a full-screen
   // ad or answer the consent form, so they close by themselves, and pages are only logged.
   bool automated = true;
+  // Full-screen ads and the consent form close by themselves; none: when headless or automated.
+  std::optional<bool> adsAutoClose;
+  // A fresh temporary store (and no log file) whatever the mode: a replay's.
+  bool freshStore = false;
 };
 
 class GameSession {

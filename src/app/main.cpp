@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
 
 #include "app/game_session.h"
 #include "app/headless_runner.h"
+#include "app/inspector.h"
+#include "app/replay.h"
 #include "app/script.h"
 #include "app/window/window_runner.h"
 
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
   WindowOptions win;
   bool noVsync = false;
   std::string quality = "high";
+  std::string recordFile;
+  std::string replayFile;
   app.add_flag("--headless", headless, "run without a window at a fixed 60 frames a second");
   app.add_flag("--demo", demo, "play levels 1 to 3 by autopilot, printing each results table");
   auto* storeOpt = app.add_option("--store", store,
@@ -91,6 +96,10 @@ int main(int argc, char** argv) {
   auto* shotOpt = app.add_option("--screenshot", win.screenshot, "with --frames: save the last frame as PNG");
   auto* framesOpt =
       app.add_option("--frames", win.frames, "stop after this many frames")->check(CLI::Range(1LL, 1000000000LL));
+  auto* recordOpt = app.add_option("--record", recordFile,
+                                   "write every input of this run to FILE, to play it again with --replay");
+  auto* replayOpt = app.add_option("--replay", replayFile,
+                                   "play back a run recorded with --record (headless or in a window)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -118,12 +127,59 @@ int main(int argc, char** argv) {
       if (o->count() > 0) return usage(o->get_name() + " needs a window; drop --headless");
     }
   }
+  if (recordOpt->count() > 0 && replayOpt->count() > 0) return usage("--record and --replay exclude each other");
+  if (recordOpt->count() > 0 && recordFile.empty()) return usage("--record: the path is empty");
+  if (replayOpt->count() > 0 && replayFile.empty()) return usage("--replay: the path is empty");
+  if (recordOpt->count() > 0 && storeOpt->count() > 0) {
+    std::error_code ec;
+    if (std::filesystem::weakly_canonical(recordFile, ec) == std::filesystem::weakly_canonical(store, ec)) {
+      return usage("--record: '" + recordFile + "' is the save given to --store");
+    }
+  }
+  if (replayOpt->count() > 0) {
+    // A replay brings its own inputs, frame times, seed and save.
+    const std::pair<const CLI::Option*, const char*> clashes[] = {
+        {app.get_option("--script"), "its inputs"}, {autoOpt, "its inputs"},  {app.get_option("--demo"), "its inputs"},
+        {seedOpt, "its seed"},                      {storeOpt, "its save"},   {app.get_option("--max-seconds"), "its length"},
+        {fixedOpt, "its frame times"},              {framesOpt, "its length"}, {shotOpt, "its length"},
+        {devOpt, "its inputs"},
+    };
+    for (const auto& [o, what] : clashes) {
+      if (o->count() > 0) return usage(o->get_name() + " cannot be used with --replay: the replay brings " + what);
+    }
+  }
   if (autoplay && level == 0) campaign = true;
   win.vsync = !noVsync;
   win.quality = quality == "low" ? Quality::Low : Quality::High;
   // Without these on the command line, the player's choices on the options screen stand.
   win.qualityFromSettings = qualityOpt->count() == 0;
   win.fullscreenFromSettings = fullOpt->count() == 0;
+
+  // The data the simulation is shaped by: a replay fits only the data it was recorded with.
+  std::uint64_t checksum = 0;
+  std::optional<Replay> replay;
+  std::unique_ptr<ReplayRecorder> recorder;
+  if (recordOpt->count() > 0 || replayOpt->count() > 0) {
+    std::string error;
+    const std::filesystem::path settingsFile =
+        settings.empty() ? std::filesystem::path(dataDir) / "settings.toml" : std::filesystem::path(settings);
+    if (!dataChecksum({std::filesystem::path(dataDir) / "levels.toml", settingsFile}, checksum, error)) {
+      return usage(error);
+    }
+    if (replayOpt->count() > 0) {
+      replay = readReplay(replayFile, error);
+      if (!replay) return usage(error);
+      if (replay->header.dataChecksum != checksum) {
+        return usage(replayFile + ": recorded with other data (levels.toml or the settings differ from " + dataDir +
+                     "); play it with the data it was recorded with");
+      }
+      seed = replay->header.seed;
+      win.replay = true;
+    } else {
+      recorder = ReplayRecorder::create(recordFile, error);
+      if (!recorder) return usage(error);
+    }
+  }
 
   std::vector<ScriptCommand> commands;
   if (!scriptFile.empty()) {
@@ -149,7 +205,7 @@ int main(int argc, char** argv) {
     std::string error;
     window = WindowRunner::open(win, error);
     if (!window) return usage(error + "; run with --headless to play without a window");
-    if (seedOpt->count() == 0) {
+    if (seedOpt->count() == 0 && !replay) {
       seed = freshSeed();
       std::cout << "Seed " << seed << " (replay with --seed " << seed << ")\n" << std::flush;
     }
@@ -162,6 +218,14 @@ int main(int argc, char** argv) {
   options.seed = seed;
   if (storeOpt->count() > 0) options.storePath = store;
   if (!settings.empty()) options.settingsPath = settings;
+  if (replay) {
+    // Pages are only logged, the save is a fresh copy of the recorded one, and ads close the
+    // way they did in the recording.
+    options.automated = true;
+    options.freshStore = true;
+    options.effects = replay->header.effects;
+    options.adsAutoClose = replay->header.adsAutoClose;
+  }
   std::string error;
   auto session = GameSession::open(options, error);
   if (!session) return usage(error);
@@ -174,16 +238,75 @@ int main(int argc, char** argv) {
   }
   ScriptExecutor& run = window ? window->executor() : headlessRunner->executor();
   run.setMaxSeconds(maxSeconds);
+  FrameDriver& driver = window ? window->driver() : headlessRunner->driver();
+  World& world = session->world();
+  std::optional<ReplayPlayer> player;
+  ReplayHeader header;
+  if (replay) {
+    player.emplace(std::move(*replay));
+    player->prepare(world);
+  } else if (recorder) {
+    header.seed = seed;
+    header.dataChecksum = checksum;
+    header.headless = headless;
+    header.fixedStep = headless || win.fixedStep;
+    header.effects = session->content().effects;
+    header.adsAutoClose = options.adsAutoClose.value_or(options.headless || options.automated);
+    for (const AppPauseCause cause : {AppPauseCause::Left, AppPauseCause::Covered}) {
+      if (world.appPaused(cause)) header.pauseCauses |= static_cast<std::uint8_t>(1U << static_cast<unsigned>(cause));
+    }
+    header.store = world.store().all();
+  }
   session->begin();
+  if (player) driver.setPlayer(&*player);
   int rc = 0;
-  if (!commands.empty()) rc = run.runScript(commands);
+  if (recorder) {
+    if (recorder->start(world, header)) {
+      driver.setRecorder(recorder.get());
+    } else {
+      std::cerr << "gallop: " << recorder->error() << "\n";
+      rc = 2;
+    }
+  }
+  if (player) {
+    run.until([&] { return player->finished(); }, std::numeric_limits<double>::infinity());
+    const auto total = static_cast<long long>(player->replay().frames.size());
+    if (!player->error().empty()) {
+      std::cerr << "gallop: " << replayFile << ": " << player->error() << "\n";
+      rc = 1;
+    } else if (player->framesPlayed() < total) {
+      std::cerr << "gallop: " << replayFile << ": stopped at frame " << player->framesPlayed() << " of " << total << "\n";
+    } else {
+      player->finish(*session);
+      if (!player->error().empty()) {
+        std::cerr << "gallop: " << replayFile << ": " << player->error() << "\n";
+        rc = 1;
+      } else if (!player->replay().complete) {
+        std::cerr << "gallop: " << replayFile << ": the recording ends without its closing record (the game was "
+                     "stopped before the end); played its "
+                  << total << " frames\n";
+      }
+    }
+  }
+  if (rc == 0 && !commands.empty()) rc = run.runScript(commands);
   if (rc == 0 && demo && !run.stopped()) rc = run.autoplay(1, 3, AutopilotMode::On, true);
   if (rc == 0 && autoplay && !run.stopped()) {
     rc = campaign ? run.autoplay(1, 20, AutopilotMode::On, true) : run.autoplay(level, level, AutopilotMode::On, true);
   }
   // Nothing to do but play: until the game quits, the window closes or the time is up.
-  if (rc == 0 && commands.empty() && !autoplay && !demo) rc = run.runUntilStopped();
+  if (rc == 0 && commands.empty() && !autoplay && !demo && !player) rc = run.runUntilStopped();
   if (!run.failure().empty()) std::cerr << "gallop: " << run.failure() << "\n";
+  if (recorder && !recorder->finish()) {
+    std::cerr << "gallop: " << recorder->error() << "\n";
+    if (rc == 0) rc = 1;
+  }
+  if (recorder || player) {
+    // Where the run ended, with every log line of it: a replay of it ends in the same line.
+    driver.setRecorder(nullptr);
+    driver.setPlayer(nullptr);
+    std::size_t fromStart = 0;
+    std::cout << "STATE " << inspectorDump(*session, fromStart) << "\n" << std::flush;
+  }
   if (window && !window->screenshotError().empty()) {
     std::cerr << "gallop: " << window->screenshotError() << "\n";
     if (rc == 0) rc = 1;

@@ -7,6 +7,7 @@
 #include "ads/ads_manager.h"
 #include "app/game_session.h"
 #include "app/inspector.h"
+#include "app/replay.h"
 #include "content/ui_commands.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
@@ -168,7 +169,7 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
   if (v == "menu" || v == "back" || v == "level" || v == "start-level") {
     if (!MenuManager::mManager.get() || world_.activeSceneName() != "menu") return fail(c, "the menu is not showing");
     const UiVerb verb = v == "menu" ? UiVerb::Menu : v == "back" ? UiVerb::Back : v == "level" ? UiVerb::Level : UiVerb::StartLevel;
-    runUiCommand(world_, {verb, v == "menu" ? arg : std::string(), static_cast<int>(c.number)});
+    runUi({verb, v == "menu" ? arg : std::string(), static_cast<int>(c.number)});
     return 0;
   }
   if (v == "settings") {
@@ -179,13 +180,14 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
   }
   if (v == "race") {
     if (!GController::gc.get() || world_.activeSceneName() != "race") return fail(c, "no race is running");
-    runUiCommand(world_, {UiVerb::Race, arg, 0});
+    runUi({UiVerb::Race, arg, 0});
     return 0;
   }
   if (v == "call") {
     const auto& ops = operations();
     auto it = ops.find(arg);
     if (it == ops.end()) return 2;  // checked before the run
+    const Input::Scope input(world_.input(), InputKind::Command, "call", arg);
     return it->second(world_) ? 0 : fail(c, "no " + arg.substr(0, arg.find('.')) + " in the loaded scenes");
   }
   if (v == "press") {
@@ -230,6 +232,12 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
     return 0;
   }
   return 2;
+}
+
+void ScriptExecutor::runUi(const UiCommand& command) {
+  const Input::Scope input(world_.input(), InputKind::Command, uiVerbName(command.verb), command.name, 0.0F,
+                           command.level);
+  runUiCommand(world_, command);
 }
 
 int ScriptExecutor::runScript(const std::vector<ScriptCommand>& commands) {
@@ -295,21 +303,21 @@ int ScriptExecutor::autoplay(int first, int last, AutopilotMode mode, bool print
     MenuManager* m = MenuManager::mManager.get();
     if (!m) return 1;
     if (n == first) {
-      m->MenuFunc("Start");
+      runUi({UiVerb::Menu, "Start", 0});
       nextFrame_();
-      m->MenuFunc("SelectHorse");
+      runUi({UiVerb::Menu, "SelectHorse", 0});
       nextFrame_();
     }
-    m->Level_No(n);
+    runUi({UiVerb::Level, {}, n});
     nextFrame_();
-    m->levelstart();
+    runUi({UiVerb::StartLevel, {}, 0});
     if (!until([&] { return driver_.sceneReady("race"); }, 30.0) || !until([&] { return driver_.raceEnded(); }, 900.0)) {
       return gaveUp("level " + std::to_string(n));
     }
     GController* g = GController::gc.get();
     if (g && g->rateusPanel && g->rateusPanel->live()) {
       // The rating request: answered the way most players do, by closing it.
-      g->Button_String(std::string_view("RateUsClose"));
+      runUi({UiVerb::Race, "RateUsClose", 0});
       nextFrame_();
     }
     if (printTables) printResults();
@@ -320,7 +328,7 @@ int ScriptExecutor::autoplay(int first, int last, AutopilotMode mode, bool print
       if (stopped()) return 0;
       g = GController::gc.get();
       if (!g) return 1;
-      g->Button_String(std::string_view("Next"));
+      runUi({UiVerb::Race, "Next", 0});
       if (!until([&] { return driver_.sceneReady("menu"); }, 30.0)) return gaveUp("the way back to the menu");
     }
   }

@@ -11,6 +11,7 @@
 
 #include "app/frame_driver.h"
 #include "app/script.h"
+#include "content/ui_commands.h"
 
 namespace gallop {
 
@@ -56,6 +57,8 @@ class ScriptExecutor {
   int execute(const ScriptCommand& c);
   int fail(const ScriptCommand& c, const std::string& why);
   int capReached(const std::string& where);
+  // A button's command, run the way its tap runs it and seen by the input tap as such.
+  void runUi(const UiCommand& command);
 
   FrameDriver& driver_;
   World& world_;

@@ -34,7 +34,17 @@ bool Input::up(std::string_view name) const {
   return b && b->up;
 }
 
+Input::Scope::Scope(Input& input, InputKind kind, std::string_view name, std::string_view source, float value,
+                    int number, const SceneObject* object)
+    : input_(input) {
+  if (input_.tap_ && input_.depth_ == 0) {
+    input_.tap_->take({kind, std::string(name), std::string(source), value, number, object});
+  }
+  ++input_.depth_;
+}
+
 void Input::setAxis(std::string_view name, std::string_view source, float value) {
+  const Scope scope(*this, InputKind::Axis, name, source, value);
   const float v = std::isnan(value) ? 0.0F : std::clamp(value, -1.0F, 1.0F);
   auto it = axisSources_.find(name);
   if (it == axisSources_.end()) it = axisSources_.emplace(std::string(name), AxisSources{}).first;
@@ -71,6 +81,7 @@ void Input::merge(std::string_view name, const AxisSources& sources) {
 }
 
 void Input::releaseSource(std::string_view source) {
+  const Scope scope(*this, InputKind::ReleaseSource, {}, source);
   for (auto& [name, sources] : axisSources_) {
     auto feed = sources.find(source);
     if (feed == sources.end()) continue;
@@ -87,11 +98,13 @@ void Input::press(std::string_view name) { setHeld(name, "", true); }
 void Input::release(std::string_view name) { setHeld(name, "", false); }
 
 void Input::tap(std::string_view name) {
+  const Scope scope(*this, InputKind::Tap, name);
   Button& b = button(name);
   b.pendingDown = true;
 }
 
 void Input::setHeld(std::string_view name, std::string_view source, bool held) {
+  const Scope scope(*this, InputKind::Held, name, source, 0.0F, held ? 1 : 0);
   Button& b = button(name);
   auto it = b.sources.find(source);
   const bool was = it != b.sources.end() && it->second;
@@ -108,6 +121,7 @@ void Input::setHeld(std::string_view name, std::string_view source, bool held) {
 }
 
 void Input::clear() {
+  const Scope scope(*this, InputKind::Clear);
   axes_.clear();
   axisSources_.clear();
   buttons_.clear();

@@ -7,8 +7,45 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gallop {
+
+class SceneObject;
+
+// One input that reaches the game from outside its frames, as a replay records it: a feed
+// of the input facility (devices, the script, the autopilot), a click or a hold control
+// pressed on the interface, the app leaving or coming back, or a command of the front end
+// or the script (`Command`: `name` says which, `source`, `number` and `value` carry it).
+enum class InputKind : std::uint8_t {
+  Axis = 1,       // name, source, value
+  Held,           // name, source, number (1 held, 0 let go)
+  Tap,            // name
+  ReleaseSource,  // source
+  Clear,
+  Click,          // object: the button's
+  HoldPress,      // object: the hold control's
+  HoldRelease,    // object: the hold control's
+  AppPause,       // number: the cause, value: 1 away, 0 back
+  Command,
+};
+
+struct InputEvent {
+  InputKind kind = InputKind::Clear;
+  std::string name;
+  std::string source;
+  float value = 0.0F;
+  int number = 0;
+  const SceneObject* object = nullptr;
+};
+
+// Sees every input the world is given (a replay's recorder); it keeps those given between
+// frames, as the game's own calls inside a frame come back by themselves on a replay.
+class InputTap {
+ public:
+  virtual ~InputTap() = default;
+  virtual void take(const InputEvent& event) = 0;
+};
 
 class Input {
  public:
@@ -38,6 +75,25 @@ class Input {
   // Called by the world at the start of each frame.
   void latch();
 
+  // ---- recording ----
+  // `tap` (or nullptr) sees every input from now on. Inputs given while another one is
+  // being handled are part of it and not shown again: a click's own feeds come back when
+  // the click is replayed.
+  void setTap(InputTap* tap) { tap_ = tap; }
+  // Shows the input it describes to the tap (unless it is part of another) and marks it as
+  // being handled for as long as it lives.
+  class Scope {
+   public:
+    Scope(Input& input, InputKind kind, std::string_view name = {}, std::string_view source = {}, float value = 0.0F,
+          int number = 0, const SceneObject* object = nullptr);
+    ~Scope() { --input_.depth_; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Input& input_;
+  };
+
   // The merged value of every axis fed so far.
   const std::map<std::string, float, std::less<>>& axes() const { return axes_; }
 
@@ -64,6 +120,8 @@ class Input {
   std::map<std::string, AxisSources, std::less<>> axisSources_;
   std::uint64_t axisSeq_ = 0;
   std::map<std::string, Button, std::less<>> buttons_;
+  InputTap* tap_ = nullptr;
+  int depth_ = 0;  // inputs being handled
 };
 
 }  // namespace gallop

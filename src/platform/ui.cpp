@@ -57,6 +57,7 @@ bool Button::clickable() const { return interactable && enabled() && object().li
 
 void Button::click() {
   if (!clickable() || !onClick) return;
+  const Input::Scope input(world().input(), InputKind::Click, {}, {}, 0.0F, 0, &object());
   // The action may destroy or rewire this button; run a copy.
   const auto action = onClick;
   action();
@@ -72,6 +73,7 @@ void HoldControl::press() {
   if (pressed_ || inputName.empty() || !isActiveAndEnabled()) return;
   pressed_ = true;
   Input& in = world().input();
+  const Input::Scope scope(in, InputKind::HoldPress, {}, {}, 0.0F, 0, &object());
   if (axisValue != 0.0F) {
     in.setAxis(inputName, source(), axisValue);
   } else {
@@ -83,6 +85,7 @@ void HoldControl::release() {
   if (!pressed_) return;
   pressed_ = false;
   Input& in = world().input();
+  const Input::Scope scope(in, InputKind::HoldRelease, {}, {}, 0.0F, 0, &object());
   if (axisValue != 0.0F) {
     in.setAxis(inputName, source(), 0.0F);
   } else {

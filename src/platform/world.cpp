@@ -346,6 +346,7 @@ std::size_t World::objectCount() const {
 }
 
 void World::setAppPaused(bool paused, AppPauseCause cause) {
+  const Input::Scope scope(input_, InputKind::AppPause, {}, {}, paused ? 1.0F : 0.0F, static_cast<int>(cause));
   const bool was = appPaused();
   pauseCauses_ = static_cast<std::uint8_t>(paused ? (pauseCauses_ | causeBit(cause)) : (pauseCauses_ & ~causeBit(cause)));
   // Focus coming back while an ad still covers the app (or the ad closing while the window is

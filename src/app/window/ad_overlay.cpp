@@ -196,8 +196,22 @@ void AdOverlay::keepFocus(const AdOverlayLayout& layout) {
 }
 
 void AdOverlay::activate(World& world, const AdOverlayLayout::Target& target) {
-  const SimulatedAds& ads = session_.ads();
-  switch (target.control) {
+  activateAdControl(world, session_.ads(), target.control, target.banner);
+}
+
+void activateAdControl(World& world, const SimulatedAds& ads, AdOverlayLayout::Control control,
+                       const ads::SimBannerState* banner) {
+  // A replay knows a banner by its place among the network's banners.
+  int bannerIndex = -1;
+  if (banner && ads.network) {
+    const auto all = ads.network->banners();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == banner) bannerIndex = static_cast<int>(i);
+    }
+  }
+  const Input::Scope input(world.input(), InputKind::Command, kAdControlCommand, {}, static_cast<float>(bannerIndex),
+                           static_cast<int>(control));
+  switch (control) {
     case Control::Close:
     case Control::Skip:
       if (ads.network && ads.network->showing()) {
@@ -210,7 +224,7 @@ void AdOverlay::activate(World& world, const AdOverlayLayout::Target& target) {
       if (ads.network) ads.network->clickShowing();
       break;
     case Control::Banner:
-      if (ads.network) ads.network->clickBanner(target.banner);
+      if (ads.network) ads.network->clickBanner(banner);
       break;
     case Control::Consent:
       if (ads.consent) ads.consent->answerForm(ads::FormAnswer::Consent);

@@ -67,6 +67,13 @@ struct AdOverlayLayout {
 // Lays out what `ads` show now for a window of `windowSize` (any unit, as windowToCanvas).
 AdOverlayLayout layoutAdOverlay(const SimulatedAds& ads, Vec2 windowSize);
 
+// What a control of the overlay does when the player uses it (`banner` for Banner): the one
+// way the player's answers reach the simulated networks and the consent form, so a replay
+// gives them back the same way. Seen by the input tap as the command kAdControlCommand.
+inline constexpr const char* kAdControlCommand = "ad";
+void activateAdControl(World& world, const SimulatedAds& ads, AdOverlayLayout::Control control,
+                       const ads::SimBannerState* banner);
+
 class AdOverlay {
  public:
   explicit AdOverlay(GameSession& session);

@@ -195,7 +195,8 @@ double WindowRunner::limiterFps() const {
 void WindowRunner::setBackground(bool background) {
   if (background == background_) return;
   background_ = background;
-  if (!session_) return;
+  // A replay brings the app's pauses of its own recording.
+  if (!session_ || options_.replay) return;
   World& world = session_->world();
   // The world keeps this cause apart from a full-screen ad's own: the app comes back only
   // when neither holds it away.
@@ -248,7 +249,7 @@ void WindowRunner::pumpEvents() {
       }
       continue;
     }
-    if (!world) continue;
+    if (!world || options_.replay) continue;
     if (overlay_->handleEvent(*world, e, winW, winH)) continue;
     if (isPointerEvent(e.type)) {
       ui_->handlePointer(*world, e, winW, winH);
@@ -314,9 +315,11 @@ void WindowRunner::frame() {
 
   applySettings(false);
   World& world = session_->world();
-  devices_->beforeFrame(world, delta, [&](UiAction a) {
-    if (!overlay_->action(world, a)) ui_->action(world, a);
-  });
+  if (!options_.replay) {
+    devices_->beforeFrame(world, delta, [&](UiAction a) {
+      if (!overlay_->action(world, a)) ui_->action(world, a);
+    });
+  }
   driver_->frame(delta);
   // Nothing of the game is heard while the app is away, whatever sent it there: the window
   // left, or a full-screen ad over it.

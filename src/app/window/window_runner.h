@@ -41,6 +41,7 @@ struct WindowOptions {
   bool qualityFromSettings = false;
   bool fullscreenFromSettings = false;
   bool drawInterface = true;       // benchmarks: false draws the 3D world alone
+  bool replay = false;             // plays a replay: the player's input and focus leave the game alone
 };
 
 // An RGBA picture, rows from the top.
