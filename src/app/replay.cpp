@@ -139,7 +139,8 @@ std::string record(char type, const std::string& payload) {
   return std::move(o.bytes());
 }
 
-constexpr std::array<const char*, 5> kUiVerbs = {"menu", "back", "level", "start-level", "race"};
+constexpr std::array<UiVerb, 6> kUiVerbs = {UiVerb::Menu, UiVerb::Back,       UiVerb::Level,
+                                           UiVerb::StartLevel, UiVerb::Race, UiVerb::Settings};
 
 bool knownCommand(const ReplayEvent& e) {
   if (e.name == kAdControlCommand) {
@@ -147,8 +148,8 @@ bool knownCommand(const ReplayEvent& e) {
            e.number <= static_cast<int>(AdOverlayLayout::Control::Banner) && std::isfinite(e.value);
   }
   if (e.name == "call") return ScriptExecutor::operations().count(e.source) > 0;
-  for (const char* v : kUiVerbs) {
-    if (e.name == v) return true;
+  for (const UiVerb v : kUiVerbs) {
+    if (e.name == uiVerbName(v)) return true;
   }
   return false;
 }
@@ -329,8 +330,6 @@ std::string describePath(const std::vector<std::uint32_t>& path) {
 }
 
 }  // namespace
-
-const char* uiVerbName(UiVerb verb) { return kUiVerbs[static_cast<std::size_t>(verb)]; }
 
 bool dataChecksum(const std::vector<std::filesystem::path>& files, std::uint64_t& checksum, std::string& error) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -658,9 +657,9 @@ void ReplayPlayer::apply(GameSession& session, const ReplayEvent& e) {
     ScriptExecutor::operations().at(e.source)(world);
     return;
   }
-  for (std::size_t v = 0; v < kUiVerbs.size(); ++v) {
-    if (e.name == kUiVerbs[v]) {
-      runUiCommand(world, {static_cast<UiVerb>(v), e.source, e.number});
+  for (const UiVerb v : kUiVerbs) {
+    if (e.name == uiVerbName(v)) {
+      runUiCommand(world, {v, e.source, e.number});
       return;
     }
   }

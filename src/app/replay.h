@@ -78,8 +78,6 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
 // The wire form, for the reader's tests.
 std::string encodeReplay(const Replay& replay);
 
-const char* uiVerbName(UiVerb verb);
-
 // Writes a replay while the game runs: the input tap of the world, written once a frame.
 class ReplayRecorder final : public InputTap {
  public:

@@ -234,11 +234,7 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
   return 2;
 }
 
-void ScriptExecutor::runUi(const UiCommand& command) {
-  const Input::Scope input(world_.input(), InputKind::Command, uiVerbName(command.verb), command.name, 0.0F,
-                           command.level);
-  runUiCommand(world_, command);
-}
+void ScriptExecutor::runUi(const UiCommand& command) { runUiCommand(world_, command); }
 
 int ScriptExecutor::runScript(const std::vector<ScriptCommand>& commands) {
   for (const auto& c : commands) {

@@ -57,7 +57,7 @@ class ScriptExecutor {
   int execute(const ScriptCommand& c);
   int fail(const ScriptCommand& c, const std::string& why);
   int capReached(const std::string& where);
-  // A button's command, run the way its tap runs it and seen by the input tap as such.
+  // A button's command, run the way its tap runs it.
   void runUi(const UiCommand& command);
 
   FrameDriver& driver_;

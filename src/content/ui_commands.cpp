@@ -4,11 +4,25 @@
 
 #include "content/settings_screen.h"
 #include "menu/menu_manager.h"
+#include "platform/world.h"
 #include "race/race_controller.h"
 
 namespace gallop {
 
-bool runUiCommand(World& /*world*/, const UiCommand& c) {
+const char* uiVerbName(UiVerb verb) {
+  switch (verb) {
+    case UiVerb::Menu: return "menu";
+    case UiVerb::Back: return "back";
+    case UiVerb::Level: return "level";
+    case UiVerb::StartLevel: return "start-level";
+    case UiVerb::Race: return "race";
+    case UiVerb::Settings: return "settings";
+  }
+  return "";
+}
+
+bool runUiCommand(World& world, const UiCommand& c) {
+  const Input::Scope input(world.input(), InputKind::Command, uiVerbName(c.verb), c.name, 0.0F, c.level);
   if (c.verb == UiVerb::Race) {
     GController* g = GController::gc.get();
     if (!g) return false;

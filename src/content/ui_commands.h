@@ -20,6 +20,9 @@ struct UiCommand {
 // Runs `command` on the controller of the scene it is for (the menu's MenuManager, its
 // options screen, or the race's GController); false, doing nothing, when that controller is
 // not loaded. Back on the open options screen closes it (or cancels its waiting binding).
+// A replay sees it as the input command named uiVerbName(verb), the name and the level.
 bool runUiCommand(World& world, const UiCommand& command);
+// The script's word for `verb`: "menu", "back", "level", "start-level", "race", "settings".
+const char* uiVerbName(UiVerb verb);
 
 }  // namespace gallop

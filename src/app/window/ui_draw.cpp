@@ -329,7 +329,7 @@ void UiDraw::action(World& world, UiAction a) {
       }
       const bool panelUp = shown(race->SettingPanel) || shown(race->rateusPanel) || shown(race->completePanel) ||
                            shown(race->failPanel) || shown(race->loadingPanel);
-      if (!panelUp) race->Button_String("Pause");
+      if (!panelUp) runUiCommand(world, {UiVerb::Race, "Pause", 0});
       return;
     }
     // Through the buttons' dispatcher, so Back closes the options screen as the script's `back` does.

@@ -1,0 +1,172 @@
+// Replays of runs played in a window: whatever reached the game there — the autopilot's
+// input, the measured frame times, clicks and keys from a real X server — played back
+// headless ends in exactly the state the window run ended in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "app/game_session.h"
+#include "app/replay.h"
+#include "content/game_scenes.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "support/temp_dir.h"
+#include "window/window_support.h"
+#include "window/x_server.h"
+
+namespace gallop::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string finalState(const std::string& out) {
+  const auto at = out.rfind("STATE ");
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+Replay load(const std::filesystem::path& file) {
+  std::string error;
+  auto r = readReplay(file, error);
+  EXPECT_TRUE(r) << error;
+  return r ? *r : Replay{};
+}
+
+// The tutorial level by autopilot in an offscreen window, once with fixed 1/60 s frames and
+// once with the frame times the window measures, each replayed headless.
+TEST(WindowReplay, AWindowRunReplaysHeadlessToTheSameState) {
+  const std::string script =
+      "until-scene menu 30\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 1\nstart-level\n"
+      "until-scene race 30\nautopilot on\nwait 6\n";
+  for (const bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed ? "fixed steps" : "measured frame times");
+    TempDir dir;
+    const auto file = dir / "run.replay";
+    const ProgramRun window = runGallop(std::string(fixed ? "--fixed-step " : "") +
+                                            "--no-vsync --width 320 --height 180 --store " + (dir / "w.db").string() +
+                                            " --record " + file.string() + " --script -",
+                                        script);
+    ASSERT_EQ(window.status, 0) << window.out;
+    const ProgramRun headless = runGallop("--headless --replay " + file.string());
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    const std::string state = finalState(window.out);
+    ASSERT_FALSE(state.empty()) << window.out;
+    EXPECT_EQ(finalState(headless.out), state);
+    EXPECT_NE(state.find("\"scene\":\"race\""), std::string::npos) << state.substr(0, 300);
+
+    const Replay r = load(file);
+    EXPECT_TRUE(r.complete);
+    EXPECT_FALSE(r.header.headless);
+    EXPECT_TRUE(r.header.effects) << "a window draws the hoof effects";
+    std::size_t uneven = 0;
+    for (const auto& f : r.frames) uneven += f.delta != 1.0 / 60.0 ? 1 : 0;
+    if (fixed) {
+      EXPECT_EQ(uneven, 0U);
+    } else {
+      EXPECT_GT(uneven, r.frames.size() / 2) << "the frame times were not measured";
+    }
+  }
+}
+
+// ---- a real X server ----------------------------------------------------------------------
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+// Where a menu button's centre lies in a kWidth×kHeight window, from the menu's own layout.
+Point menuButton(const std::string& name) {
+  SessionOptions s;
+  s.dataDir = GALLOP_DATA_DIR;
+  s.console = false;
+  std::string error;
+  auto session = GameSession::open(s, error);
+  if (!session) return {};
+  World& world = session->world();
+  world.loadSceneNow(kMenuScene);
+  world.step(1.0 / 60.0);
+  const Vec2 window{static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  setCanvasWindow(world, window);
+  SceneObject* o = world.find(name);
+  RectLayout* layout = o ? o->get<RectLayout>() : nullptr;
+  if (!layout) return {};
+  const Vec2 at = canvasToWindow(layout->screenRect().center(), window);
+  return {static_cast<int>(at.x), static_cast<int>(at.y)};
+}
+
+// A player's click and key, sent through XTEST: Start pressed with the mouse opens the
+// garage, Esc from the keyboard goes back; the replay of that run, headless, ends alike.
+TEST(WindowReplay, AClickAndAKeyOnARealWindowReplayHeadless) {
+  XServer x;
+  if (!x.running()) GTEST_SKIP() << x.why();
+  if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+  TempDir dir;
+  const auto file = dir / "desk.replay";
+  const auto ready = dir / "ready.png";
+  const auto in = dir / "stdin.txt";
+  writeFile(in, "until-scene menu 30\nwait 2\nscreenshot " + ready.string() + "\nwait 7\n");
+  const auto outFile = dir / "out.txt";
+  const std::string command = x.env() + " SDL_AUDIODRIVER=dummy " + GALLOP_BINARY + " --quality low --width " +
+                              std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --store " +
+                              (dir / "save.db").string() + " --record " + file.string() + " --script - < " +
+                              in.string() + " > " + outFile.string() + " 2>&1";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto xdotool = [&](const std::string& args) { return runShell(x.env() + " timeout 30 xdotool " + args); };
+  const ProgramRun found = xdotool("search --sync --onlyvisible --name '^Gallop$'");
+  const std::string win = found.status == 0 ? std::to_string(std::stoul(found.out)) : "";
+  for (int i = 0; i < 1200 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(50ms);
+  const bool shown = !win.empty() && std::filesystem::exists(ready);
+  if (shown) {
+    const Point start = menuButton("Start");
+    xdotool("windowfocus --sync " + win);
+    xdotool("mousemove --sync --window " + win + " " + std::to_string(start.x) + " " + std::to_string(start.y));
+    std::this_thread::sleep_for(100ms);
+    xdotool("click 1");
+    std::this_thread::sleep_for(1500ms);
+    xdotool("key Escape");
+  }
+  int status = 0;
+  const auto until = std::chrono::steady_clock::now() + 120s;
+  bool ended = false;
+  while (std::chrono::steady_clock::now() < until && !ended) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(50ms);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  const std::string out = readFile(outFile);
+  ASSERT_TRUE(shown) << out;
+  ASSERT_TRUE(ended) << out;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+
+  const Replay r = load(file);
+  bool clicked = false;
+  for (const auto& f : r.frames) {
+    for (const auto& e : f.events) clicked = clicked || e.kind == InputKind::Click;
+  }
+  EXPECT_TRUE(clicked) << "the click on Start was not recorded";
+  const ProgramRun replayed = runGallop("--headless --replay " + file.string());
+  ASSERT_EQ(replayed.status, 0) << replayed.out;
+  const std::string state = finalState(out);
+  ASSERT_FALSE(state.empty()) << out;
+  EXPECT_EQ(finalState(replayed.out), state);
+  EXPECT_NE(state.find("\"scene\":\"menu\""), std::string::npos) << state.substr(0, 300);
+}
+
+}  // namespace
+}  // namespace gallop::test
