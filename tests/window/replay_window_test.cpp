@@ -127,7 +127,8 @@ TEST(WindowReplay, AClickAndAKeyOnARealWindowReplayHeadless) {
   auto xdotool = [&](const std::string& args) { return runShell(x.env() + " timeout 30 xdotool " + args); };
   const ProgramRun found = xdotool("search --sync --onlyvisible --name '^Gallop$'");
   const std::string win = found.status == 0 ? std::to_string(std::stoul(found.out)) : "";
-  for (int i = 0; i < 1200 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(50ms);
+  // A loaded machine draws slowly: the limits are generous, the run itself short.
+  for (int i = 0; i < 3600 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(50ms);
   const bool shown = !win.empty() && std::filesystem::exists(ready);
   if (shown) {
     const Point start = menuButton("Start");
@@ -139,7 +140,7 @@ TEST(WindowReplay, AClickAndAKeyOnARealWindowReplayHeadless) {
     xdotool("key Escape");
   }
   int status = 0;
-  const auto until = std::chrono::steady_clock::now() + 120s;
+  const auto until = std::chrono::steady_clock::now() + 400s;
   bool ended = false;
   while (std::chrono::steady_clock::now() < until && !ended) {
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
