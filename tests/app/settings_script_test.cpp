@@ -2,14 +2,8 @@
 // buttons run, the screen showing what they changed, and back closing it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
 #include <string>
 
-#include "app/frame_driver.h"
-#include "app/game_session.h"
-#include "app/script.h"
-#include "app/script_executor.h"
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
 #include "menu/menu_manager.h"
@@ -18,37 +12,17 @@
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-#include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
 
-class OptionsSession : public ::testing::Test {
+class OptionsSession : public ::testing::Test, protected test::ScriptedSession {
  protected:
   void SetUp() override {
-    SessionOptions options;
-    options.dataDir = GALLOP_DATA_DIR;
-    options.storePath = dir_ / "save.db";
-    options.console = false;
-    std::string error;
-    session_ = GameSession::open(options, error);
-    ASSERT_TRUE(session_) << error;
-    driver_ = std::make_unique<FrameDriver>(*session_);
-    exec_ = std::make_unique<ScriptExecutor>(*driver_, out_, [this] { driver_->frame(1.0 / 60.0); });
-    session_->begin();
+    ASSERT_TRUE(ok());
     ASSERT_EQ(script("until-scene menu 30\nframes 2\n"), 0);
   }
-  void TearDown() override {
-    exec_.reset();
-    driver_.reset();
-    session_.reset();
-  }
-  int script(const std::string& text) {
-    const ScriptParse p = parseScript(text);
-    EXPECT_TRUE(p.ok()) << p.error;
-    return exec_->runScript(p.commands);
-  }
-  World& world() { return session_->world(); }
   const PlayerSettings& settings() { return playerSettings(world()); }
   SettingsScreen& screen() { return *SettingsScreen::instance.get(); }
   std::string caption(const std::string& path) {
@@ -62,15 +36,9 @@ class OptionsSession : public ::testing::Test {
     Button* b = hitTest(world(), o->get<RectLayout>()->screenRect().center());
     if (!b || &b->object() != o) return false;
     b->click();
-    driver_->frame(1.0 / 60.0);
+    frame();
     return true;
   }
-
-  test::TempDir dir_;
-  std::ostringstream out_;
-  std::unique_ptr<GameSession> session_;
-  std::unique_ptr<FrameDriver> driver_;
-  std::unique_ptr<ScriptExecutor> exec_;
 };
 
 TEST_F(OptionsSession, ScriptLinesChangeWhatTheScreenShows) {

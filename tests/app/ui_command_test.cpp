@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_driver.h"
-#include "app/game_session.h"
-#include "app/script.h"
-#include "app/script_executor.h"
 #include "menu/menu_manager.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -18,39 +14,13 @@
 #include "support/ads_fixture.h"
 #include "support/menu_fixture.h"
 #include "support/race_fixture.h"
-#include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
 
-class Session {
+class Session : public test::ScriptedSession {
  public:
-  Session() {
-    SessionOptions options;
-    options.dataDir = GALLOP_DATA_DIR;
-    options.storePath = dir_ / "save.db";
-    options.console = false;
-    std::string error;
-    session_ = GameSession::open(options, error);
-    EXPECT_TRUE(session_) << error;
-    driver_ = std::make_unique<FrameDriver>(*session_);
-    exec_ = std::make_unique<ScriptExecutor>(*driver_, out_, [this] { driver_->frame(1.0 / 60.0); });
-    session_->begin();
-  }
-  ~Session() {
-    exec_.reset();
-    driver_.reset();
-    session_.reset();
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  World& world() { return session_->world(); }
-  int script(const std::string& text) {
-    const ScriptParse p = parseScript(text);
-    EXPECT_TRUE(p.ok()) << p.error;
-    return exec_->runScript(p.commands);
-  }
   // A tap at the middle of the button at `path` under the scene's canvas: false unless the
   // tap lands on that button.
   bool tap(const std::string& path) {
@@ -79,13 +49,6 @@ class Session {
       << MenuManager::rank << " barriers " << MenuManager::barriers << " | scale " << world().time().timeScale();
     return s.str();
   }
-
- private:
-  test::TempDir dir_;
-  std::unique_ptr<GameSession> session_;
-  std::unique_ptr<FrameDriver> driver_;
-  std::ostringstream out_;
-  std::unique_ptr<ScriptExecutor> exec_;
 };
 
 TEST(UiCommands, ATapAndItsScriptLineDoTheSame) {

@@ -13,6 +13,7 @@
 #include "race/progress.h"
 #include "support/menu_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
@@ -20,13 +21,8 @@ namespace {
 TEST(CoinSound, RingsWhenTheBalanceChangesOnly) {
   testing::resetMenuStatics();
   test::TempDir dir;
-  SessionOptions options;
-  options.dataDir = GALLOP_DATA_DIR;
-  options.storePath = dir / "save.db";
-  options.console = false;
-  std::string error;
-  auto session = GameSession::open(options, error);
-  ASSERT_TRUE(session) << error;
+  auto session = test::openTestSession(dir / "save.db");
+  ASSERT_TRUE(session);
   World& w = session->world();
   w.store().setInt(progress::kGameCoins, 250);
   session->begin();

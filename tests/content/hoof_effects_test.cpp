@@ -14,6 +14,7 @@
 #include "platform/world.h"
 #include "support/race_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
@@ -127,10 +128,7 @@ TEST(HoofEffects, DustAndPrintsFadeAndKeepToTheirPools) {
 // ---- in the race -------------------------------------------------------------------------------
 
 std::unique_ptr<GameSession> session(const test::TempDir& dir, std::optional<bool> effects) {
-  SessionOptions options;
-  options.dataDir = GALLOP_DATA_DIR;
-  options.storePath = dir / "save.db";
-  options.console = false;
+  SessionOptions options = test::testSessionOptions(dir / "save.db");
   options.effects = effects;
   std::string error;
   auto s = GameSession::open(options, error);

@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "support/menu_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
@@ -31,16 +32,8 @@ class MenuSession {
  public:
   MenuSession() {
     testing::resetMenuStatics();
-    SessionOptions options;
-    options.dataDir = GALLOP_DATA_DIR;
-    options.storePath = dir_ / "save.db";
-    options.console = false;
-    std::string error;
-    session_ = GameSession::open(options, error);
-    if (!session_) {
-      ADD_FAILURE() << error;
-      return;
-    }
+    session_ = test::openTestSession(dir_ / "save.db");
+    if (!session_) return;
     session_->begin();
   }
   ~MenuSession() { testing::resetMenuStatics(); }

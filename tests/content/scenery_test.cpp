@@ -14,6 +14,7 @@
 #include "platform/world.h"
 #include "support/race_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
@@ -42,13 +43,7 @@ struct Race {
 
   explicit Race(int level) {
     test::resetRaceStatics();
-    SessionOptions options;
-    options.dataDir = GALLOP_DATA_DIR;
-    options.storePath = dir / "save.db";
-    options.console = false;
-    std::string error;
-    session = GameSession::open(options, error);
-    EXPECT_TRUE(session) << error;
+    session = test::openTestSession(dir / "save.db");
     MenuManager::currentLevel = level;
     session->world().loadSceneNow(kRaceScene);
   }

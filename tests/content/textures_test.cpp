@@ -15,6 +15,7 @@
 #include "platform/world.h"
 #include "support/race_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 
 namespace gallop {
 namespace {
@@ -31,13 +32,8 @@ void collectTextureNames(World& world, std::set<std::string>& names) {
 TEST(Textures, EveryNameTheScenesUseIsMade) {
   test::resetRaceStatics();
   test::TempDir dir;
-  SessionOptions options;
-  options.dataDir = GALLOP_DATA_DIR;
-  options.storePath = dir / "save.db";
-  options.console = false;
-  std::string error;
-  auto session = GameSession::open(options, error);
-  ASSERT_TRUE(session) << error;
+  auto session = test::openTestSession(dir / "save.db");
+  ASSERT_TRUE(session);
   World& world = session->world();
 
   std::set<std::string> names;
