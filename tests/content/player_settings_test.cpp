@@ -51,7 +51,9 @@ TEST(PlayerSettingsBind, ConflictsSwapOrAreRefused) {
     PlayerSettings s;
     const std::string why = s.bind(c.action, c.slot, c.name);
     EXPECT_EQ(!why.empty(), c.refused) << why;
-    if (c.refused) EXPECT_EQ(s.bindings, PlayerSettings::defaultBindings()) << "a refused binding changed something";
+    if (c.refused) {
+      EXPECT_EQ(s.bindings, PlayerSettings::defaultBindings()) << "a refused binding changed something";
+    }
     for (const auto& [action, binding] : c.after) EXPECT_EQ(s.binding(action), binding) << actionName(action);
     // Whatever happened, no key or button is bound twice and every action keeps a first key.
     std::vector<std::string> keys, pads;
@@ -120,8 +122,12 @@ TEST(PlayerSettingsRows, ABadRowIsRefusedAndItsDefaultUsed) {
     EXPECT_NE(log.captured()[0].text.find(c.row), std::string::npos) << log.captured()[0].text;
     const PlayerSettings d;
     const std::string row = c.row;
-    if (row != "effects_volume") EXPECT_EQ(s.effectsVolume, 40) << "a good row beside it was lost";
-    if (row != "ghost") EXPECT_FALSE(s.ghost) << "a good row beside it was lost";
+    if (row != "effects_volume") {
+      EXPECT_EQ(s.effectsVolume, 40) << "a good row beside it was lost";
+    }
+    if (row != "ghost") {
+      EXPECT_FALSE(s.ghost) << "a good row beside it was lost";
+    }
     EXPECT_EQ(s.rows().at(row), d.rows().at(row)) << "the default is not used";
   }
 }

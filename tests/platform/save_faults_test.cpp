@@ -154,7 +154,9 @@ TEST_F(SaveFaultsTest, AFirstStartOnAFailingDiskLeavesNoFileBehind) {
       if (!hit) break;
     }
     // A fresh file is never cut short; everything else an opening does meets the disk.
-    if (f.ops != test::kFaultTruncate) EXPECT_GT(faultsTried, 0) << f.name << ": the opening never reached the disk";
+    if (f.ops != test::kFaultTruncate) {
+      EXPECT_GT(faultsTried, 0) << f.name << ": the opening never reached the disk";
+    }
   }
 }
 
