@@ -59,6 +59,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   WorldServices services;
   services.store = openSqliteStore(s->storePath_, *log, &error);
   if (!services.store) return nullptr;
+  if (options.fillStore) options.fillStore(*services.store);
   services.analytics = openSqliteAnalytics(s->storePath_.parent_path() / "analytics.db", *log);
   services.pages = makeExternalPages(*log, !options.headless && !options.automated);
   services.log = std::move(log);

@@ -1,6 +1,7 @@
 #pragma once
 // One run of the game: the world with its real services, the content and the scene list.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct SessionOptions {
   std::optional<bool> adsAutoClose;
   // A fresh temporary store (and no log file) whatever the mode: a replay's.
   bool freshStore = false;
+  // Runs on the save as soon as it is open, before anything of the game reads it: fills a
+  // fresh store with the save a replay began from.
+  std::function<void(Store&)> fillStore;
 };
 
 class GameSession {

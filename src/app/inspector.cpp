@@ -224,6 +224,13 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
                    {"istilt", h->istilt},
                    {"position", {p.x, p.y, p.z}}};
   }
+  // The ghost of the level's best run, where it is shown.
+  if (const GhostRunner* g = w.findObjectOfType<GhostRunner>(); g && w.activeSceneIndex() == kRaceScene) {
+    const GhostPose& pose = g->shown();
+    j["ghost"] = {{"shown", g->figure && g->figure->live()},
+                  {"position", {pose.position.x, pose.position.y, pose.position.z}},
+                  {"yaw", pose.yaw}};
+  }
   // Beside the store: the records table, level by level.
   json records = json::object();
   for (const LevelRecord& r : Records::of(w).all()) {

@@ -173,6 +173,13 @@ int main(int argc, char** argv) {
         return usage(replayFile + ": recorded with other data (levels.toml or the settings differ from " + dataDir +
                      "); play it with the data it was recorded with");
       }
+      if (const std::string unfit = tablesProblem(replay->header); !unfit.empty()) {
+        return usage(replayFile + ": recorded by another build of the game: " + unfit);
+      }
+      if (replay->version < kReplayVersion) {
+        std::cerr << "gallop: " << replayFile << ": a replay of format version " << replay->version
+                  << ", which carries no records, ghosts or settings: played from a save without them\n";
+      }
       seed = replay->header.seed;
       win.replay = true;
     } else {
@@ -225,6 +232,7 @@ int main(int argc, char** argv) {
     options.freshStore = true;
     options.effects = replay->header.effects;
     options.adsAutoClose = replay->header.adsAutoClose;
+    options.fillStore = [&replay](Store& store) { restoreSave(replay->header, store); };
   }
   std::string error;
   auto session = GameSession::open(options, error);
@@ -255,7 +263,8 @@ int main(int argc, char** argv) {
     for (const AppPauseCause cause : {AppPauseCause::Left, AppPauseCause::Covered}) {
       if (world.appPaused(cause)) header.pauseCauses |= static_cast<std::uint8_t>(1U << static_cast<unsigned>(cause));
     }
-    header.store = world.store().all();
+    header.ghost = session->ghostEnabled();
+    captureSave(world.store(), header);
   }
   session->begin();
   if (player) driver.setPlayer(&*player);

@@ -3,19 +3,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/game_session.h"
 #include "app/script_executor.h"
+#include "app/settings_table.h"
 #include "app/window/ad_overlay.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "race/records.h"
 
 namespace gallop {
 
@@ -23,12 +28,15 @@ namespace {
 
 constexpr std::string_view kMagic = "GALLOPRP";
 constexpr char kHeaderRecord = 'H';
+constexpr char kTableRecord = 'T';
 constexpr char kFrameRecord = 'F';
 constexpr char kEndRecord = 'E';
 // No real record comes near this; a length beyond it is damage, not a reason to allocate.
 constexpr std::uint32_t kMaxRecord = 1U << 24U;
 constexpr double kMaxDelta = 1.0;
 constexpr std::size_t kMaxPath = 256;
+// More than the game keeps: a count beyond it is damage.
+constexpr std::uint32_t kMaxTables = 64;
 
 std::uint32_t crc32(std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -58,6 +66,11 @@ class Out {
     const std::size_t n = std::min<std::size_t>(v.size(), 0xFFFF);
     u16(static_cast<std::uint16_t>(n));
     s_.append(v.substr(0, n));
+  }
+  // Bytes of any length (a cell's text or blob): a u32 length and the bytes.
+  void longBytes(std::string_view v) {
+    u32(static_cast<std::uint32_t>(v.size()));
+    s_.append(v);
   }
   std::string& bytes() { return s_; }
 
@@ -115,6 +128,13 @@ class In {
     pos_ += n;
     return true;
   }
+  bool longBytes(std::string_view& v) {
+    std::uint32_t n = 0;
+    if (!u32(n) || left() < n) return false;
+    v = s_.substr(pos_, n);
+    pos_ += n;
+    return true;
+  }
   std::size_t left() const { return s_.size() - pos_; }
 
  private:
@@ -142,7 +162,11 @@ std::string record(char type, const std::string& payload) {
 constexpr std::array<UiVerb, 6> kUiVerbs = {UiVerb::Menu, UiVerb::Back,       UiVerb::Level,
                                            UiVerb::StartLevel, UiVerb::Race, UiVerb::Settings};
 
+// The script's ghost switch: "ghost" with "on" or "off".
+constexpr std::string_view kGhostCommand = "ghost";
+
 bool knownCommand(const ReplayEvent& e) {
+  if (e.name == kGhostCommand) return e.source == "on" || e.source == "off";
   if (e.name == kAdControlCommand) {
     return e.number >= static_cast<int>(AdOverlayLayout::Control::Close) &&
            e.number <= static_cast<int>(AdOverlayLayout::Control::Banner) && std::isfinite(e.value);
@@ -262,12 +286,15 @@ bool decodeEvents(In& in, std::vector<ReplayEvent>& events, std::string& why) {
   return true;
 }
 
-std::string encodeHeader(const ReplayHeader& h) {
+// Version 1 ends after the save's keys; version 2 adds the ghost flag and the number of
+// table records that follow the header.
+std::string encodeHeader(const ReplayHeader& h, std::uint32_t version) {
   Out o;
   o.u64(h.seed);
   o.u64(h.dataChecksum);
-  const unsigned flags = (h.headless ? 1U : 0U) | (h.fixedStep ? 2U : 0U) | (h.effects ? 4U : 0U) |
-                         (h.adsAutoClose ? 8U : 0U);
+  unsigned flags = (h.headless ? 1U : 0U) | (h.fixedStep ? 2U : 0U) | (h.effects ? 4U : 0U) |
+                   (h.adsAutoClose ? 8U : 0U);
+  if (version >= 2 && h.ghost) flags |= 16U;
   o.u8(static_cast<std::uint8_t>(flags));
   o.u8(h.pauseCauses);
   o.u32(static_cast<std::uint32_t>(h.store.size()));
@@ -275,20 +302,23 @@ std::string encodeHeader(const ReplayHeader& h) {
     o.str(key);
     o.i32(value);
   }
+  if (version >= 2) o.u32(static_cast<std::uint32_t>(h.tables.size()));
   return std::move(o.bytes());
 }
 
-bool decodeHeader(In& in, ReplayHeader& h, std::string& why) {
+bool decodeHeader(In& in, std::uint32_t version, ReplayHeader& h, std::uint32_t& tables, std::string& why) {
   std::uint8_t flags = 0;
   std::uint32_t n = 0;
   if (!in.u64(h.seed) || !in.u64(h.dataChecksum) || !in.u8(flags) || !in.u8(h.pauseCauses) || !in.u32(n)) {
     return why = "the header is cut short", false;
   }
-  if (flags > 15 || h.pauseCauses > 3) return why = "the header has unknown flags", false;
+  if (flags > (version >= 2 ? 31 : 15) || h.pauseCauses > 3) return why = "the header has unknown flags", false;
   h.headless = (flags & 1U) != 0;
   h.fixedStep = (flags & 2U) != 0;
   h.effects = (flags & 4U) != 0;
   h.adsAutoClose = (flags & 8U) != 0;
+  // Before version 2 a window raced ghosts and a headless run did not, whatever its script said.
+  h.ghost = version >= 2 ? (flags & 16U) != 0 : !h.headless;
   if (n > in.left()) return why = "the header counts more save keys than it holds", false;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::string key;
@@ -297,8 +327,119 @@ bool decodeHeader(In& in, ReplayHeader& h, std::string& why) {
     if (key.empty()) return why = "the header's save has an empty key", false;
     h.store[key] = value;
   }
+  tables = 0;
+  if (version >= 2) {
+    if (!in.u32(tables)) return why = "the header is cut short", false;
+    if (tables > kMaxTables) return why = "the header counts more tables than a save keeps", false;
+  }
   if (in.left() != 0) return why = "the header has bytes after its end", false;
   return true;
+}
+
+// A table: its name, its columns (name and type), then its rows, each cell a kind byte (the
+// Cell's alternative) and its value.
+std::string encodeTable(const ReplayTable& t) {
+  Out o;
+  o.str(t.layout.name);
+  o.u16(static_cast<std::uint16_t>(t.layout.columns.size()));
+  for (const TableColumn& c : t.layout.columns) {
+    o.str(c.name);
+    o.u8(static_cast<std::uint8_t>(c.type));
+  }
+  o.u32(static_cast<std::uint32_t>(t.rows.size()));
+  for (const TableRow& row : t.rows) {
+    for (const Cell& cell : row) {
+      o.u8(static_cast<std::uint8_t>(cell.index()));
+      if (const auto* i = std::get_if<std::int64_t>(&cell)) {
+        o.u64(static_cast<std::uint64_t>(*i));
+      } else if (const auto* d = std::get_if<double>(&cell)) {
+        o.f64(*d);
+      } else if (const auto* text = std::get_if<std::string>(&cell)) {
+        o.longBytes(*text);
+      } else if (const auto* b = std::get_if<Blob>(&cell)) {
+        o.longBytes(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
+      }
+    }
+  }
+  return std::move(o.bytes());
+}
+
+bool decodeCell(In& in, Cell& cell, std::string& why) {
+  std::uint8_t kind = 0;
+  if (!in.u8(kind)) return why = "a value is cut short", false;
+  std::uint64_t u = 0;
+  double d = 0.0;
+  std::string_view bytes;
+  switch (kind) {
+    case 0: cell = std::monostate{}; return true;
+    case 1:
+      if (!in.u64(u)) return why = "a value is cut short", false;
+      cell = static_cast<std::int64_t>(u);
+      return true;
+    case 2:
+      if (!in.f64(d)) return why = "a value is cut short", false;
+      // The save never holds one that is not a finite number.
+      if (!std::isfinite(d)) return why = "a value is not a number", false;
+      cell = d;
+      return true;
+    case 3:
+    case 4:
+      if (!in.longBytes(bytes)) return why = "a value is cut short", false;
+      if (kind == 3) cell = std::string(bytes);
+      else cell = Blob(bytes.begin(), bytes.end());
+      return true;
+    default: return why = "a value of an unknown kind", false;
+  }
+}
+
+bool decodeTable(In& in, ReplayTable& t, std::string& why) {
+  std::uint16_t columns = 0;
+  if (!in.str(t.layout.name) || !in.u16(columns)) return why = "it is cut short", false;
+  // Every column takes at least its name's length and its type.
+  if (columns > in.left()) return why = "it counts more columns than it holds", false;
+  t.layout.columns.resize(columns);
+  for (TableColumn& c : t.layout.columns) {
+    std::uint8_t type = 0;
+    if (!in.str(c.name) || !in.u8(type)) return why = "its columns are cut short", false;
+    if (type > static_cast<std::uint8_t>(ColumnType::Blob)) return why = "a column of an unknown type", false;
+    c.type = static_cast<ColumnType>(type);
+  }
+  if (std::string p = layoutProblem(t.layout); !p.empty()) return why = std::move(p), false;
+  std::uint32_t rows = 0;
+  if (!in.u32(rows)) return why = "it is cut short", false;
+  // Every row takes at least a byte a cell.
+  if (rows > in.left() / std::max<std::size_t>(columns, 1)) return why = "it counts more rows than it holds", false;
+  t.rows.resize(rows);
+  std::set<Cell> keys;
+  for (TableRow& row : t.rows) {
+    row.resize(columns);
+    for (Cell& cell : row) {
+      if (!decodeCell(in, cell, why)) return false;
+    }
+    if (std::string p = rowProblem(t.layout, row); !p.empty()) return why = std::move(p), false;
+    if (!keys.insert(row.front()).second) return why = "two of its rows have one key", false;
+  }
+  if (in.left() != 0) return why = "it has bytes after its end", false;
+  return true;
+}
+
+// The tables of the save a replay carries: those the game keeps beside the keys.
+const std::vector<TableLayout>& gameTables() {
+  static const std::vector<TableLayout> tables = {Records::layout(), settingsTableLayout()};
+  return tables;
+}
+
+// The start of a file: the mark, the version, the header and the save's tables.
+std::string fileStart(const ReplayHeader& header, std::uint32_t version) {
+  Out o;
+  o.bytes() += kMagic;
+  o.u32(version);
+  std::string s = std::move(o.bytes());
+  s += record(kHeaderRecord, encodeHeader(header, version));
+  if (version >= 2) {
+    for (const ReplayTable& t : header.tables) s += record(kTableRecord, encodeTable(t));
+  }
+  return s;
 }
 
 std::string frameName(std::size_t index) { return "frame " + std::to_string(index + 1); }
@@ -356,12 +497,8 @@ bool dataChecksum(const std::vector<std::filesystem::path>& files, std::uint64_t
   return true;
 }
 
-std::string encodeReplay(const Replay& replay) {
-  Out o;
-  o.bytes() += kMagic;
-  o.u32(kReplayVersion);
-  std::string s = std::move(o.bytes());
-  s += record(kHeaderRecord, encodeHeader(replay.header));
+std::string encodeReplay(const Replay& replay, std::uint32_t version) {
+  std::string s = fileStart(replay.header, version);
   for (const auto& f : replay.frames) {
     Out p;
     p.f64(f.delta);
@@ -387,16 +524,20 @@ std::optional<Replay> parseReplay(std::string_view bytes, std::string& error) {
     error = "truncated: the file ends inside its header";
     return std::nullopt;
   }
-  if (version != kReplayVersion) {
-    error = "a replay of format version " + std::to_string(version) + "; this game reads version " +
-            std::to_string(kReplayVersion);
+  if (version < kOldestReplayVersion || version > kReplayVersion) {
+    error = "a replay of format version " + std::to_string(version) + "; this game reads versions " +
+            std::to_string(kOldestReplayVersion) + " to " + std::to_string(kReplayVersion);
     return std::nullopt;
   }
   Replay r;
+  r.version = version;
   std::size_t pos = kMagic.size() + 4;
   bool haveHeader = false;
+  std::uint32_t tablesLeft = 0;  // the save's tables still to come after the header
   while (pos < bytes.size()) {
-    const std::string where = !haveHeader ? std::string("the header") : frameName(r.frames.size());
+    const std::string where = !haveHeader   ? std::string("the header")
+                              : tablesLeft  ? "the save's table " + std::to_string(r.header.tables.size() + 1)
+                                            : frameName(r.frames.size());
     In len(bytes.substr(pos));
     std::uint32_t n = 0;
     if (!len.u32(n) || n + 4ULL > len.left()) {
@@ -428,11 +569,28 @@ std::optional<Replay> parseReplay(std::string_view bytes, std::string& error) {
         error = "damaged: the file does not begin with its header";
         return std::nullopt;
       }
-      if (!decodeHeader(in, r.header, why)) {
+      if (!decodeHeader(in, version, r.header, tablesLeft, why)) {
         error = "damaged: " + why;
         return std::nullopt;
       }
       haveHeader = true;
+      continue;
+    }
+    if (tablesLeft > 0) {
+      ReplayTable t;
+      if (type != kTableRecord) {
+        why = "it is not a table";
+      } else if (decodeTable(in, t, why)) {
+        for (const ReplayTable& before : r.header.tables) {
+          if (before.layout.name == t.layout.name) why = "the table " + t.layout.name + " comes twice";
+        }
+      }
+      if (!why.empty()) {
+        error = "damaged: " + where + ": " + why;
+        return std::nullopt;
+      }
+      r.header.tables.push_back(std::move(t));
+      --tablesLeft;
       continue;
     }
     if (type == kFrameRecord) {
@@ -463,6 +621,12 @@ std::optional<Replay> parseReplay(std::string_view bytes, std::string& error) {
   }
   if (!haveHeader) {
     error = "truncated: the file ends before its header";
+    return std::nullopt;
+  }
+  if (tablesLeft > 0) {
+    // A replay without the save it began from would play another run.
+    error = "truncated: the file ends before the save's tables (" + std::to_string(tablesLeft) + " of " +
+            std::to_string(r.header.tables.size() + tablesLeft) + " missing)";
     return std::nullopt;
   }
   return r;
@@ -532,11 +696,15 @@ bool ReplayRecorder::write(const std::string& bytes) {
 }
 
 bool ReplayRecorder::start(World& world, const ReplayHeader& header) {
-  Out o;
-  o.bytes() += kMagic;
-  o.u32(kReplayVersion);
-  std::string bytes = std::move(o.bytes());
-  bytes += record(kHeaderRecord, encodeHeader(header));
+  for (const ReplayTable& t : header.tables) {
+    // A reader refuses a record this long as damage: better no replay than one that never plays.
+    if (const std::size_t n = encodeTable(t).size() + 1; n > kMaxRecord) {
+      error_ = file_.string() + ": the save's " + t.layout.name + " table is too large to go into a replay (" +
+               std::to_string(n) + " bytes)";
+      return false;
+    }
+  }
+  const std::string bytes = fileStart(header, kReplayVersion);
   started_ = true;
   if (!write(bytes)) return false;
   world_ = &world;
@@ -583,8 +751,38 @@ bool ReplayRecorder::finish() {
 
 // ---- playing --------------------------------------------------------------------------------
 
+void captureSave(Store& store, ReplayHeader& header) {
+  header.store = store.all();
+  header.tables.clear();
+  for (const TableLayout& layout : gameTables()) {
+    const SaveTable* t = store.table(layout);
+    if (!t) continue;  // the game's layouts are all usable: never here
+    ReplayTable& out = header.tables.emplace_back(ReplayTable{layout, {}});
+    for (const auto& [key, row] : t->rows()) out.rows.push_back(row);
+  }
+}
+
+std::string tablesProblem(const ReplayHeader& header) {
+  for (const ReplayTable& t : header.tables) {
+    const auto& known = gameTables();
+    const auto it = std::find_if(known.begin(), known.end(),
+                                 [&](const TableLayout& l) { return l.name == t.layout.name; });
+    if (it == known.end()) return "it carries a table \"" + t.layout.name + "\" this game does not keep";
+    if (*it != t.layout) return "its " + t.layout.name + " table has other columns than this game's";
+  }
+  return {};
+}
+
+void restoreSave(const ReplayHeader& header, Store& store) {
+  for (const auto& [key, value] : header.store) store.setInt(key, value);
+  for (const ReplayTable& t : header.tables) {
+    SaveTable* table = store.table(t.layout);
+    if (table && !t.rows.empty()) table->put(t.rows);
+  }
+}
+
 void ReplayPlayer::prepare(World& world) const {
-  for (const auto& [key, value] : replay_.header.store) world.store().setInt(key, value);
+  Records::of(world).setGhostEnabled(replay_.header.ghost);
   for (const AppPauseCause cause : {AppPauseCause::Left, AppPauseCause::Covered}) {
     if ((replay_.header.pauseCauses & (1U << static_cast<unsigned>(cause))) != 0) world.setAppPaused(true, cause);
   }
@@ -655,6 +853,10 @@ void ReplayPlayer::apply(GameSession& session, const ReplayEvent& e) {
   }
   if (e.name == "call") {
     ScriptExecutor::operations().at(e.source)(world);
+    return;
+  }
+  if (e.name == kGhostCommand) {
+    Records::of(world).setGhostEnabled(e.source == "on");
     return;
   }
   for (const UiVerb v : kUiVerbs) {

@@ -3,11 +3,14 @@
 // frame times, the seed, the save and the checksum of the data it was played on. The game
 // is deterministic, so playing the inputs back into the same data ends in the same state.
 //
-// The file: "GALLOPRP", a format version (u32), then records — a header, one per frame, and
-// a closing one. A record is its length (u32), a type byte, its payload and a CRC-32 of type
+// The file: "GALLOPRP", a format version (u32), then records — a header, one for each table
+// of the save it carries, one per frame, and a closing one. A record is its length (u32), a type byte, its payload and a CRC-32 of type
 // and payload; numbers are little-endian, strings a u16 length and their bytes. Each record
 // goes to the file whole as soon as it is made, so a game killed mid-run leaves a replay up
 // to its last frame (it lacks only the closing record).
+//
+// Version 1 carried the save's keys but none of its tables (records, ghosts, settings): such
+// a file still plays, from a save without them, as it always did.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,13 +22,24 @@
 
 #include "content/ui_commands.h"
 #include "platform/input.h"
+#include "platform/save_table.h"
 
 namespace gallop {
 
 class GameSession;
+class Store;
 class World;
 
-inline constexpr std::uint32_t kReplayVersion = 1;
+inline constexpr std::uint32_t kReplayVersion = 2;
+// The oldest format this game still plays.
+inline constexpr std::uint32_t kOldestReplayVersion = 1;
+
+// A table of the save as a run began: its layout and every row, by key.
+struct ReplayTable {
+  TableLayout layout;
+  std::vector<TableRow> rows;
+  bool operator==(const ReplayTable&) const = default;
+};
 
 // How a recording started: what a replay must set up the same way.
 struct ReplayHeader {
@@ -35,8 +49,10 @@ struct ReplayHeader {
   bool fixedStep = true;           // frame times fixed at 1/60 s (informational)
   bool effects = false;            // hoof effects on (they draw on the random source)
   bool adsAutoClose = true;        // full-screen ads and the consent form closed by themselves
+  bool ghost = false;              // races showed the ghost of a level's best run (a window's way)
   std::uint8_t pauseCauses = 0;    // the app was away at the start: one bit per AppPauseCause
-  std::map<std::string, int, std::less<>> store;  // the save as the run began
+  std::map<std::string, int, std::less<>> store;  // the save's keys as the run began
+  std::vector<ReplayTable> tables;  // and its tables: the records with their ghosts, the settings
   bool operator==(const ReplayHeader&) const = default;
 };
 
@@ -63,6 +79,7 @@ struct Replay {
   std::vector<ReplayFrame> frames;
   std::vector<ReplayEvent> tail;  // given after the last frame, before the run ended
   bool complete = false;          // the closing record is there: the run ended normally
+  std::uint32_t version = kReplayVersion;  // the format the file was written in
 };
 
 // Checksum (FNV-1a, 64 bits) of the files whose contents shape the simulation. False with
@@ -75,8 +92,18 @@ bool dataChecksum(const std::vector<std::filesystem::path>& files, std::uint64_t
 std::optional<Replay> parseReplay(std::string_view bytes, std::string& error);
 std::optional<Replay> readReplay(const std::filesystem::path& file, std::string& error);
 
-// The wire form, for the reader's tests.
-std::string encodeReplay(const Replay& replay);
+// The wire form, for the reader's tests; `version` 1 writes the older form, which drops the
+// tables and the ghost flag.
+std::string encodeReplay(const Replay& replay, std::uint32_t version = kReplayVersion);
+
+// The save as a run begins, for a recording's header: its keys and the tables the game
+// keeps there (made in the save when missing, as the game makes them).
+void captureSave(Store& store, ReplayHeader& header);
+// Empty when every table `header` carries is one this game keeps, in the layout it keeps it;
+// else what differs (the replay was made by another build).
+std::string tablesProblem(const ReplayHeader& header);
+// Puts the recorded save into `store`, a fresh one, before anything of the game reads it.
+void restoreSave(const ReplayHeader& header, Store& store);
 
 // Writes a replay while the game runs: the input tap of the world, written once a frame.
 class ReplayRecorder final : public InputTap {
@@ -89,6 +116,7 @@ class ReplayRecorder final : public InputTap {
   ReplayRecorder& operator=(const ReplayRecorder&) = delete;
 
   // Writes the header and listens to `world`'s inputs from now on.
+  // False, with error() set, when a record cannot be written (or is too large for the file).
   bool start(World& world, const ReplayHeader& header);
   void take(const InputEvent& event) override;
   // Just before a step of `delta`: the frame with the inputs given since the last one.
@@ -119,7 +147,8 @@ class ReplayPlayer {
   explicit ReplayPlayer(Replay replay) : replay_(std::move(replay)) {}
 
   const Replay& replay() const { return replay_; }
-  // Before the game begins: the save and the app state the recording began with.
+  // Before the game begins: the app state and the ghost switch the recording began with
+  // (the save goes in earlier, by restoreSave).
   void prepare(World& world) const;
   // Gives the next frame's inputs to the game and returns its frame time. Call while
   // !finished().

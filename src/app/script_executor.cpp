@@ -215,6 +215,7 @@ int ScriptExecutor::execute(const ScriptCommand& c) {
   }
   if (v == "ghost") {
     // From the next race scene on: the running race keeps what it was built with.
+    const Input::Scope input(world_.input(), InputKind::Command, "ghost", arg);
     Records::of(world_).setGhostEnabled(arg == "on");
     return 0;
   }

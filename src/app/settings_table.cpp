@@ -47,6 +47,8 @@ class SaveSettingsStorage final : public SettingsStorage {
 
 }  // namespace
 
+const TableLayout& settingsTableLayout() { return kSettingsLayout; }
+
 std::unique_ptr<SettingsStorage> openSettingsTable(Store& store, Log& log) {
   std::string problem;
   if (SaveTable* table = store.table(kSettingsLayout, &problem)) {

@@ -8,6 +8,10 @@ namespace gallop {
 class SettingsStorage;
 class Store;
 class Log;
+struct TableLayout;
+
+// The settings table's layout: a setting's name (the key) and its value, both text.
+const TableLayout& settingsTableLayout();
 
 // The settings table of `store`'s save, made there when missing. When the save cannot hold
 // it, says so on `log` and keeps the settings in memory for the run.

@@ -16,13 +16,18 @@
 #include <unistd.h>
 
 #include "app/replay.h"
+#include "app/settings_table.h"
+#include "race/records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gallop::Blob;
+using gallop::Cell;
 using gallop::InputKind;
 using gallop::Replay;
 using gallop::ReplayEvent;
+using I = std::int64_t;
 
 struct Outcome {
   int status = -1;
@@ -229,6 +234,96 @@ TEST_F(ReplayRun, AKilledRecordingPlaysUpToItsLastFrame) {
   EXPECT_FALSE(r.finalState().empty());
 }
 
+// A save that already holds a record of level 1 with its ghost, and settings changed on the
+// options screen: a recorded race against that ghost replays, from a fresh save, to the very
+// state it ended in, the record it beat and the settings included.
+TEST_F(ReplayRun, ARunFromAStoredRecordGhostAndSettingsReplaysToTheSameState) {
+  const fs::path save = dir_ / "save.db";
+  const Outcome first = gallop("--headless --store " + save.string() + " --script " +
+                               script(toLevel(1) + "autopilot nosprint\nuntil-end\nrace Home\nuntil-scene menu\n"
+                                      "settings Open\nsettings Camera\nsettings Effects-\nsettings Bind.Jump.Key1\n"
+                                      "settings Key.J\nsettings Close\nframes 2\n")
+                                   .string());
+  ASSERT_EQ(first.status, 0) << first.out.substr(0, 2000);
+
+  const fs::path file = dir_ / "ghost.replay";
+  const Outcome rec = gallop("--headless --store " + save.string() + " --record " + file.string() + " --script " +
+                             script("ghost on\n" + toLevel(1) + "wait 8\n").string());
+  ASSERT_EQ(rec.status, 0) << rec.out.substr(0, 2000);
+  const Outcome rep = gallop("--headless --replay " + file.string());
+  ASSERT_EQ(rep.status, 0) << rep.out.substr(0, 2000);
+  const std::string state = rec.finalState();
+  ASSERT_FALSE(state.empty());
+  EXPECT_EQ(rep.finalState(), state);
+  // The run raced the stored ghost, in the view and with the keys the player chose.
+  EXPECT_NE(state.find("\"ghost\":{\"position\""), std::string::npos) << state.substr(0, 2000);
+  EXPECT_NE(state.find("\"camera\":\"rider\""), std::string::npos);
+  EXPECT_NE(state.find("\"bind.Jump.Key1\":\"J\""), std::string::npos) << state.substr(0, 2000);
+
+  std::string error;
+  const auto replay = gallop::readReplay(file, error);
+  ASSERT_TRUE(replay) << error;
+  EXPECT_FALSE(replay->header.ghost) << "a headless run starts without ghosts; its script turned them on";
+  ASSERT_EQ(replay->header.tables.size(), 2U);
+  const auto& records = replay->header.tables[0];
+  EXPECT_EQ(records.layout, gallop::Records::layout());
+  ASSERT_EQ(records.rows.size(), 1U);
+  EXPECT_EQ(records.rows[0][0], Cell{I{1}});
+  const auto* ghost = std::get_if<Blob>(&records.rows[0][4]);
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_GT(ghost->size(), 100U) << "the record's ghost track";
+  EXPECT_EQ(replay->header.tables[1].layout, gallop::settingsTableLayout());
+  EXPECT_FALSE(replay->header.tables[1].rows.empty());
+}
+
+// A file of the first format, which carried no tables, still plays: from a save without them,
+// saying so, to the state it always reached.
+TEST_F(ReplayRun, AReplayOfTheFirstFormatStillPlays) {
+  const fs::path file = dir_ / "run.replay";
+  const Outcome rec = gallop("--headless --script " + script(toLevel(2) + "wait 6\n").string() + " --record " +
+                             file.string());
+  ASSERT_EQ(rec.status, 0) << rec.out.substr(0, 2000);
+  std::string error;
+  const auto replay = gallop::readReplay(file, error);
+  ASSERT_TRUE(replay) << error;
+  const fs::path old = dir_ / "old.replay";
+  writeFile(old, gallop::encodeReplay(*replay, 1));
+  const Outcome rep = gallop("--headless --replay " + old.string());
+  ASSERT_EQ(rep.status, 0) << rep.out.substr(0, 2000);
+  EXPECT_EQ(rep.finalState(), rec.finalState());
+  EXPECT_NE(rep.out.find("format version 1"), std::string::npos) << rep.out.substr(0, 2000);
+}
+
+// A replay whose tables are not this game's (another build's) is refused before it runs.
+TEST_F(ReplayRun, AReplayOfAnotherBuildsTablesIsRefused) {
+  const fs::path file = dir_ / "run.replay";
+  const Outcome rec = gallop("--headless --script " + script("frames 5\n").string() + " --record " + file.string());
+  ASSERT_EQ(rec.status, 0) << rec.out;
+  std::string error;
+  auto replay = gallop::readReplay(file, error);
+  ASSERT_TRUE(replay) << error;
+  const std::pair<void (*)(Replay&), std::string> cases[] = {
+      {[](Replay& r) {
+         r.header.tables[0].layout.columns.pop_back();
+         for (auto& row : r.header.tables[0].rows) row.pop_back();
+       },
+       "its records table has other columns"},
+      {[](Replay& r) { r.header.tables.push_back({{"trophies", {{"id", gallop::ColumnType::Integer}}}, {}}); },
+       "a table \"trophies\" this game does not keep"},
+  };
+  for (const auto& [spoil, says] : cases) {
+    Replay r = *replay;
+    spoil(r);
+    const fs::path bad = dir_ / "other.replay";
+    writeFile(bad, gallop::encodeReplay(r));
+    const Outcome o = gallop("--headless --replay " + bad.string());
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_NE(o.out.find("another build"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(says), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("STATE"), std::string::npos);
+  }
+}
+
 // ---- the file format --------------------------------------------------------------------------
 
 Replay everyKind() {
@@ -239,8 +334,15 @@ Replay everyKind() {
   r.header.fixedStep = false;
   r.header.effects = true;
   r.header.adsAutoClose = false;
+  r.header.ghost = true;
   r.header.pauseCauses = 1;
   r.header.store = {{"gamecoins", 1900}, {"levels", 4}, {"mat", -1}};
+  r.header.tables = {
+      {gallop::Records::layout(),
+       {{Cell{I{1}}, Cell{41.25}, Cell{I{2}}, Cell{I{3}}, Cell{Blob{1, 2, 3, 0, 255}}},
+        {Cell{I{4}}, Cell{}, Cell{}, Cell{I{-9000000000LL}}, Cell{Blob{}}}}},
+      {gallop::settingsTableLayout(),
+       {{Cell{std::string("camera")}, Cell{std::string("rider")}}, {Cell{std::string("Jump.Key1")}, Cell{}}}}};
   auto ev = [](InputKind k, std::string name, std::string source, float value, int number,
                std::vector<std::uint32_t> path = {}) {
     return ReplayEvent{k, std::move(name), std::move(source), value, number, std::move(path)};
@@ -254,6 +356,7 @@ Replay everyKind() {
   r.frames.push_back({1.0 / 60.0, {ev(InputKind::Command, "menu", "Start", 0, 0), ev(InputKind::Command, "level", "", 0, 7),
                                    ev(InputKind::Command, "call", "GController.Speed_blur", 0, 0),
                                    ev(InputKind::Command, "ad", "", 2, 6)}});
+  r.frames.back().events.push_back(ev(InputKind::Command, "ghost", "on", 0, 0));
   r.tail = {ev(InputKind::Command, "race", "Next", 0, 0)};
   r.complete = true;
   return r;
@@ -268,6 +371,29 @@ TEST(ReplayFormat, EveryKindOfInputReadsBackAsWritten) {
   EXPECT_EQ(back->frames, r.frames);
   EXPECT_EQ(back->tail, r.tail);
   EXPECT_TRUE(back->complete);
+  EXPECT_EQ(back->version, gallop::kReplayVersion);
+}
+
+// The first format reads as it was written: no tables, and ghosts raced as that game raced
+// them, in a window only. A format from a later game is refused by its number.
+TEST(ReplayFormat, TheFirstFormatReadsWithoutTablesAndALaterOneIsRefused) {
+  for (const bool headless : {true, false}) {
+    Replay r = everyKind();
+    r.header.headless = headless;
+    std::string error;
+    const auto back = gallop::parseReplay(gallop::encodeReplay(r, 1), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->version, 1U);
+    EXPECT_TRUE(back->header.tables.empty());
+    EXPECT_EQ(back->header.ghost, !headless);
+    EXPECT_EQ(back->header.store, r.header.store);
+    EXPECT_EQ(back->frames, r.frames);
+  }
+  std::string later = gallop::encodeReplay(everyKind());
+  later[8] = 3;  // the version, just after the mark
+  std::string error;
+  EXPECT_FALSE(gallop::parseReplay(later, error));
+  EXPECT_NE(error.find("format version 3; this game reads versions 1 to 2"), std::string::npos) << error;
 }
 
 // Cut anywhere, the file is refused unless the cut falls between two records, where it is
@@ -288,7 +414,9 @@ TEST(ReplayFormat, EveryCutIsRefusedOrEndsAtAWholeFrame) {
       EXPECT_FALSE(error.empty()) << n;
     }
   }
-  EXPECT_EQ(whole, full.frames.size() + 1);  // after the header and after each frame
+  // After the save's tables and after each frame: a file cut between its header and its
+  // tables would play from another save.
+  EXPECT_EQ(whole, full.frames.size() + 1);
 }
 
 TEST(ReplayFormat, ValuesOutOfRangeAreRefused) {
@@ -304,6 +432,16 @@ TEST(ReplayFormat, ValuesOutOfRangeAreRefused) {
       {"an unknown command", [](Replay& r) { r.frames[3].events[0].name = "rm"; }, "unknown command"},
       {"an axis beyond its end", [](Replay& r) { r.frames[0].events[0].value = 3.0F; }, "axis value"},
       {"a click on nothing", [](Replay& r) { r.frames[2].events[2].path.clear(); }, "names no object"},
+      {"a ghost switch neither on nor off", [](Replay& r) { r.frames[3].events[4].source = "maybe"; },
+       "unknown command"},
+      {"a value of another column's type", [](Replay& r) { r.header.tables[0].rows[0][1] = Cell{I{41}}; },
+       "the save's table 1: a cell of the wrong type for the column best_time"},
+      {"a row without its key", [](Replay& r) { r.header.tables[1].rows[0][0] = Cell{}; }, "without a key"},
+      {"two rows of one key", [](Replay& r) { r.header.tables[0].rows[1][0] = Cell{I{1}}; }, "have one key"},
+      {"a time that is no number", [](Replay& r) { r.header.tables[0].rows[0][1] = Cell{std::nan("")}; },
+       "not a number"},
+      {"the store's own table", [](Replay& r) { r.header.tables[1].layout.name = "store"; }, "is taken"},
+      {"a table twice", [](Replay& r) { r.header.tables[1] = r.header.tables[0]; }, "comes twice"},
   };
   for (const auto& c : cases) {
     Replay r = everyKind();

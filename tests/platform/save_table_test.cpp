@@ -10,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/store.h"
+#include "support/child_process.h"
 #include "support/fault_vfs.h"
 #include "support/temp_dir.h"
 
@@ -83,20 +84,15 @@ TEST_F(SaveTableTest, ASaveWithoutTheTableGainsItAndKeepsEveryKey) {
 }
 
 TEST_F(SaveTableTest, ARowIsKeptWhenTheProcessEndsWithoutClosingTheStore) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Log childLog;
-    auto store = openSqliteStore(file(), childLog);
-    if (!store || !store->table(kLayout)) _exit(2);
-    store->table(kLayout)->put(lap(5, 63.5));
-    store->setInt("levels", 5);
-    _exit(store->table(kLayout)->put(lap(5, 61.0)) ? 0 : 3);  // no destructor runs
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(test::exitOfChild([&] {
+              Log childLog;
+              auto store = openSqliteStore(file(), childLog);
+              if (!store || !store->table(kLayout)) return 2;
+              store->table(kLayout)->put(lap(5, 63.5));
+              store->setInt("levels", 5);
+              return store->table(kLayout)->put(lap(5, 61.0)) ? 0 : 3;  // the store is never closed
+            }),
+            0);
   auto store = openSqliteStore(file(), log);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->getInt("levels"), 5);

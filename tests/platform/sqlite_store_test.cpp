@@ -12,6 +12,7 @@
 
 #include "platform/log.h"
 #include "platform/store.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace gallop {
@@ -50,20 +51,15 @@ class SqliteStoreTest : public ::testing::Test {
 };
 
 TEST_F(SqliteStoreTest, AWriteIsKeptWhenTheProcessEndsWithoutClosingTheStore) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Log childLog;
-    auto store = openSqliteStore(file(), childLog);
-    if (!store) _exit(2);
-    store->setInt("gamecoins", 1900);
-    store->setInt("levels", 4);
-    _exit(0);  // no destructors: the connection is never closed
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(test::exitOfChild([&] {
+              Log childLog;
+              auto store = openSqliteStore(file(), childLog);
+              if (!store) return 2;
+              store->setInt("gamecoins", 1900);
+              store->setInt("levels", 4);
+              return 0;  // the connection is never closed
+            }),
+            0);
 
   auto store = open();
   ASSERT_NE(store, nullptr);

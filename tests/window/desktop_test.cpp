@@ -30,30 +30,8 @@ nlohmann::json lastState(const std::string& out) {
   return nlohmann::json::parse(out.substr(at + 6, out.find('\n', at) - at - 6), nullptr, false);
 }
 
-// Where a menu button's centre lies in a window of kWidth×kHeight, from the menu's own
-// layout.
-struct Point {
-  int x = 0;
-  int y = 0;
-};
-Point menuButton(const std::string& name) {
-  SessionOptions s;
-  s.dataDir = GALLOP_DATA_DIR;
-  s.console = false;
-  std::string error;
-  auto session = GameSession::open(s, error);
-  if (!session) return {};
-  World& world = session->world();
-  world.loadSceneNow(kMenuScene);
-  world.step(1.0 / 60.0);
-  const Vec2 window{static_cast<float>(kWidth), static_cast<float>(kHeight)};
-  setCanvasWindow(world, window);
-  SceneObject* o = world.find(name);
-  RectLayout* layout = o ? o->get<RectLayout>() : nullptr;
-  if (!layout) return {};
-  const Vec2 at = canvasToWindow(layout->screenRect().center(), window);
-  return {static_cast<int>(at.x), static_cast<int>(at.y)};
-}
+using Point = WindowPoint;
+Point menuButton(const std::string& name) { return menuButtonIn(name, kWidth, kHeight); }
 
 class Desktop : public ::testing::Test {
  protected:

@@ -77,30 +77,8 @@ TEST(WindowReplay, AWindowRunReplaysHeadlessToTheSameState) {
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
-struct Point {
-  int x = 0;
-  int y = 0;
-};
-
-// Where a menu button's centre lies in a kWidth×kHeight window, from the menu's own layout.
-Point menuButton(const std::string& name) {
-  SessionOptions s;
-  s.dataDir = GALLOP_DATA_DIR;
-  s.console = false;
-  std::string error;
-  auto session = GameSession::open(s, error);
-  if (!session) return {};
-  World& world = session->world();
-  world.loadSceneNow(kMenuScene);
-  world.step(1.0 / 60.0);
-  const Vec2 window{static_cast<float>(kWidth), static_cast<float>(kHeight)};
-  setCanvasWindow(world, window);
-  SceneObject* o = world.find(name);
-  RectLayout* layout = o ? o->get<RectLayout>() : nullptr;
-  if (!layout) return {};
-  const Vec2 at = canvasToWindow(layout->screenRect().center(), window);
-  return {static_cast<int>(at.x), static_cast<int>(at.y)};
-}
+using Point = WindowPoint;
+Point menuButton(const std::string& name) { return menuButtonIn(name, kWidth, kHeight); }
 
 // A player's click and key, sent through XTEST: Start pressed with the mouse opens the
 // garage, Esc from the keyboard goes back; the replay of that run, headless, ends alike.

@@ -21,6 +21,9 @@
 #include "app/game_session.h"
 #include "app/script.h"
 #include "app/window/window_runner.h"
+#include "content/game_scenes.h"
+#include "platform/ui.h"
+#include "platform/world.h"
 
 namespace gallop::test {
 
@@ -129,6 +132,30 @@ class WindowSession {
   std::unique_ptr<GameSession> session_;
   std::ostringstream out_;
 };
+
+// A pixel of a window, counted from its top left.
+struct WindowPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// Where the centre of the menu's button `name` lies in a `width`×`height` window, from the
+// menu's own layout; (0, 0) when the menu has no such button.
+inline WindowPoint menuButtonIn(const std::string& name, int width, int height) {
+  std::string error;
+  auto session = GameSession::open(testSession(), error);
+  if (!session) return {};
+  World& world = session->world();
+  world.loadSceneNow(kMenuScene);
+  world.step(1.0 / 60.0);
+  const Vec2 window{static_cast<float>(width), static_cast<float>(height)};
+  setCanvasWindow(world, window);
+  SceneObject* o = world.find(name);
+  RectLayout* layout = o ? o->get<RectLayout>() : nullptr;
+  if (!layout) return {};
+  const Vec2 at = canvasToWindow(layout->screenRect().center(), window);
+  return {static_cast<int>(at.x), static_cast<int>(at.y)};
+}
 
 struct ProgramRun {
   int status = -1;

@@ -62,6 +62,18 @@ std::string Statement::columnText(int col) const {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+std::vector<ColumnInfo> columnsOf(sqlite3* db, const std::string& table) {
+  std::vector<ColumnInfo> out;
+  Statement info(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info(?1)");
+  if (!info.valid()) return out;
+  info.bindText(1, table);
+  while (info.step() == SQLITE_ROW) {
+    out.push_back({info.columnText(0), info.columnText(1), sqlite3_column_int(info.get(), 2) != 0,
+                   sqlite3_column_int(info.get(), 3)});
+  }
+  return out;
+}
+
 // ---- opening --------------------------------------------------------------------------------
 
 bool damagedFile(int rc) {

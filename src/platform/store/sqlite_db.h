@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gallop {
 
@@ -50,6 +51,17 @@ class Statement {
 
 // Runs SQL without parameters (schema and pragmas only).
 int exec(sqlite3* db, const char* sql);
+
+// One column of a table as the file declares it: its name, its type in upper case ("" for
+// none), whether it refuses NULL and its place in the primary key (0: not in it).
+struct ColumnInfo {
+  std::string name;
+  std::string type;
+  bool notNull = false;
+  int pk = 0;
+};
+// The columns of `table` in their order; none when there is no such table.
+std::vector<ColumnInfo> columnsOf(sqlite3* db, const std::string& table);
 
 struct TableUse {
   std::string what;   // "save", "analytics log": used in messages

@@ -104,24 +104,8 @@ class SaveLock {
 
 // ---- the table's shape ----------------------------------------------------------------------
 
-struct Column {
-  std::string name;
-  std::string type;
-  bool notNull = false;
-  int pk = 0;
-};
-
-std::vector<Column> columnsOf(sqlite3* db, const std::string& table) {
-  std::vector<Column> out;
-  sqlite::Statement info(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info(?1)");
-  if (!info.valid()) return out;
-  info.bindText(1, table);
-  while (info.step() == SQLITE_ROW) {
-    out.push_back({info.columnText(0), info.columnText(1), sqlite3_column_int(info.get(), 2) != 0,
-                   sqlite3_column_int(info.get(), 3)});
-  }
-  return out;
-}
+using sqlite::columnsOf;
+using Column = sqlite::ColumnInfo;
 
 // What differs from `key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL`; empty when
 // nothing does.

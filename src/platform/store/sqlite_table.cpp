@@ -49,24 +49,8 @@ std::string columnList(const TableLayout& layout) {
   return out;
 }
 
-struct ColumnInfo {
-  std::string name;
-  std::string type;
-  bool notNull = false;
-  int pk = 0;
-};
-
-std::vector<ColumnInfo> columnsOf(sqlite3* db, const std::string& table) {
-  std::vector<ColumnInfo> out;
-  sqlite::Statement info(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info(?1)");
-  if (!info.valid()) return out;
-  info.bindText(1, table);
-  while (info.step() == SQLITE_ROW) {
-    out.push_back({info.columnText(0), info.columnText(1), sqlite3_column_int(info.get(), 2) != 0,
-                   sqlite3_column_int(info.get(), 3)});
-  }
-  return out;
-}
+using sqlite::ColumnInfo;
+using sqlite::columnsOf;
 
 // What differs between the table in the file and `layout`; empty when nothing does.
 std::string shapeProblem(sqlite3* db, const TableLayout& layout) {
