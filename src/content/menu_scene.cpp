@@ -182,26 +182,27 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
 
   for (std::size_t i = 0; i < horses.size(); ++i) {
     const std::string n = std::to_string(i);
-    SceneObject& card = UiBuilder::widget(p, "HorseDetails" + n, kBottom, {0, 190}, {900, 290});
+    // Low and flat, so the horse stands whole above it, hooves and all.
+    SceneObject& card = UiBuilder::widget(p, "HorseDetails" + n, kBottom, {0, 168}, {960, 222});
     card.add<Image>().sprite = "card_frame";
-    UiBuilder::label(card, "Name", horses[i].name, kTop, {0, -18}, {800, 80}, kHeading.sized(60));
-    UiBuilder::label(card, "Line", horses[i].line, kCenter, {0, -5}, {820, 90}, kBody.sized(38));
+    UiBuilder::label(card, "Name", horses[i].name, kTop, {0, -10}, {800, 64}, kHeading.sized(52));
+    UiBuilder::label(card, "Line", horses[i].line, kTop, {0, -76}, {900, 80}, kBody.sized(34));
     // The price sits on the card, so only the shown horse's price is up.
     Text& price = UiBuilder::label(card, "HorsePrice" + n,
-                                   i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {30, 20},
-                                   {200, 64}, kValue.sized(52).aligned(TextAlign::Left));
-    UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-66, 0}, {56, 56});
+                                   i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {30, 10},
+                                   {200, 56}, kValue.sized(46).aligned(TextAlign::Left));
+    UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-62, 0}, {50, 50});
     card.setActive(false);
     m.horseDetails.push_back(&card);
     m.horsePrices.push_back(&price.object());
     m.horseMat.push_back(horses[i].skin);
   }
 
-  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 50}, {400, 120}, runs(mm->world(), {UiVerb::Menu, "Buy"}), "video_button")
+  m.buyBtn = &ui.button(p, "Buy", "Buy", kBottom, {0, 36}, {380, 112}, runs(mm->world(), {UiVerb::Menu, "Buy"}), "video_button")
                   .object();
   m.buyBtn->setActive(false);  // the first horse shows first, and it is always owned
   m.selectBtn =
-      &ui.button(p, "SelectHorse", "Select", kBottom, {0, 50}, {400, 120}, runs(mm->world(), {UiVerb::Menu, "SelectHorse"}))
+      &ui.button(p, "SelectHorse", "Select", kBottom, {0, 36}, {380, 112}, runs(mm->world(), {UiVerb::Menu, "SelectHorse"}))
            .object();
 
   // Drawn last in the garage so it shows over the card; it takes no taps.
@@ -345,7 +346,8 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
 
   // The menu camera takes in the paddock; the garage camera comes close to the horse.
   m.menucam = &camera(world, "MenuCamera", {7.0F, 3.2F, -10.0F}, {0.0F, 1.0F, 1.0F}, 0.0F, true);
-  m.geragecam = &camera(world, "GarageCamera", {0.0F, 1.5F, -5.2F}, {0.0F, 1.1F, 0.0F}, 1.0F, false);
+  // The garage camera frames the whole horse in the room between the title and the card.
+  m.geragecam = &camera(world, "GarageCamera", {0.0F, 1.1F, -6.1F}, {0.0F, 0.72F, 0.0F}, 1.0F, false);
 
   m.MainMenusound = &music(world, "MainMenusound", true);
   // The second track has no tune of its own yet; it stays quiet but follows the music switch.

@@ -63,6 +63,29 @@ constexpr int kFadeOrder = 100;
 // Rows of a results table: the player and five opponents.
 constexpr int kResultRows = 6;
 
+// The results panels come up with the banner at the top of the screen; it takes the top 100
+// canvas pixels (320 × 50 dp), whatever the window's shape, since the canvas keeps its height.
+// The panels sit centred in the room under it, so it never covers their titles or buttons.
+constexpr float kBannerBand = 100.0F;
+constexpr float kResultsDrop = kBannerBand * 0.5F;
+constexpr Vec2 kCompleteSize{1100.0F, 940.0F};
+constexpr Vec2 kFailSize{1100.0F, 820.0F};
+// The three star places of the completed race, from the panel's top edge: the middle one
+// larger and a little higher.
+constexpr float kStarSpacing = 160.0F;
+constexpr float kStarRowFromTop = 222.0F;
+constexpr float kSideStarDrop = 14.0F;
+constexpr float kMiddleStarSize = 132.0F;
+constexpr float kSideStarSize = 112.0F;
+// An empty star place: a dark star pressed into the panel.
+const Color kStarSlot = Color::fromHex("#1e120ab0");
+
+// Star place `i` (0…2): its centre from the top middle of the completion panel, and its size.
+Vec2 starOffset(int i) {
+  return {kStarSpacing * static_cast<float>(i - 1), -(kStarRowFromTop + (i == 1 ? 0.0F : kSideStarDrop))};
+}
+float starSize(int i) { return i == 1 ? kMiddleStarSize : kSideStarSize; }
+
 // The follow camera's place behind the horse, metres.
 constexpr float kCameraDistance = 7.0F;
 constexpr float kCameraHeight = 3.5F;
@@ -99,8 +122,8 @@ SceneObject& panel(SceneObject& parent, std::string name) {
 }
 
 // Six rows of place, name and time, names and times reading "--:--.-" until the race fills them.
-void resultsTable(SceneObject& box, std::vector<Text*>& names, std::vector<Text*>& times) {
-  SceneObject& table = UiBuilder::widget(box, "Table", kTop, {0, -330}, {900, 420});
+void resultsTable(SceneObject& box, float tableTop, std::vector<Text*>& names, std::vector<Text*>& times) {
+  SceneObject& table = UiBuilder::widget(box, "Table", kTop, {0, -tableTop}, {900, 390});
   table.add<Image>().sprite = "scroll_view";
   const TextStyle header = kSmall.with(kGold);
   UiBuilder::label(table, "PlaceHeader", "Place", kTop, {-330, -16}, {160, 44}, header);
@@ -110,13 +133,13 @@ void resultsTable(SceneObject& box, std::vector<Text*>& names, std::vector<Text*
   const std::string placeholder(GController::kPlaceholder);
   const TextStyle row = kBody.sized(40);
   for (int i = 0; i < kResultRows; ++i) {
-    const float y = -70.0F - 57.0F * static_cast<float>(i);
+    const float y = -64.0F - 53.0F * static_cast<float>(i);
     const std::string n = std::to_string(i + 1);
-    UiBuilder::label(table, "Place" + n, kPlaces[static_cast<std::size_t>(i)], kTop, {-330, y}, {160, 52},
+    UiBuilder::label(table, "Place" + n, kPlaces[static_cast<std::size_t>(i)], kTop, {-330, y}, {160, 50},
                      row.with(i == 0 ? kGold : kInk).sized(42));
-    names.push_back(&UiBuilder::label(table, "Name" + n, placeholder, kTop, {-40, y}, {380, 52},
+    names.push_back(&UiBuilder::label(table, "Name" + n, placeholder, kTop, {-40, y}, {380, 50},
                                       row.aligned(TextAlign::Left)));
-    times.push_back(&UiBuilder::label(table, "Time" + n, placeholder, kTop, {300, y}, {220, 52},
+    times.push_back(&UiBuilder::label(table, "Time" + n, placeholder, kTop, {300, y}, {220, 50},
                                       row.aligned(TextAlign::Right)));
   }
 }
@@ -396,23 +419,27 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& complete = panel(canvas, "CompletePanel");
   gc.completePanel = &complete;
   {
-    // Taller than the failure panel: the record line sits between the table and the reward.
-    SceneObject& box = UiBuilder::window(complete, "Window", {0, 0}, {1100, 1040});
-    UiBuilder::label(box, "Title", "Level Complete!", kTop, {0, -20}, {1000, 96}, kHeading.sized(80));
-    UiBuilder::label(box, "Level", levelTitle, kTop, {0, -112}, {600, 50}, kBody.sized(40));
-    resultsTable(box, gc.compitatorsName, gc.compitatorsTime);
-    if (SceneObject* table = box.findChild("Table")) {
-      if (auto* layout = table->get<RectLayout>()) layout->anchoredPosition.y = -370.0F;  // below the stars
+    // Taller than the failure panel: the stars and the record line take their own rows.
+    SceneObject& box = UiBuilder::window(complete, "Window", {0, -kResultsDrop}, kCompleteSize);
+    UiBuilder::label(box, "Title", "Level Complete!", kTop, {0, -14}, {1000, 88}, kHeading.sized(76));
+    UiBuilder::label(box, "Level", levelTitle, kTop, {0, -98}, {600, 44}, kBody.sized(38));
+    // Every star place shows, empty until the effect over the panel fills it.
+    for (int i = 0; i < 3; ++i) {
+      const Vec2 at = starOffset(i);
+      const float size = starSize(i);
+      UiBuilder::image(box, "StarSlot" + std::to_string(i + 1), "star", kTop, {at.x, at.y + size * 0.5F}, {size, size},
+                       kStarSlot);
     }
+    resultsTable(box, 296.0F, gc.compitatorsName, gc.compitatorsTime);
     // The player's record on this level: filled when the results show.
-    recordLine = &UiBuilder::label(box, "Record", "No record yet", kBottom, {0, 194}, {1000, 46}, kBody.sized(38).with(kGold));
-    SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 138}, {420, 64});
-    UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {60, 60});
-    UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {76, 0},
-                     {340, 60}, kValue.sized(50).aligned(TextAlign::Left));
-    ui.button(box, "Home", "Home", kBottom, {-340, 30}, {280, 100}, runs(w, {UiVerb::Race, "Home"}));
-    ui.button(box, "Restart", "Restart", kBottom, {0, 30}, {280, 100}, runs(w, {UiVerb::Race, "Restart"}));
-    ui.button(box, "Next", "Next", kBottom, {340, 30}, {280, 100}, runs(w, {UiVerb::Race, "Next"}),
+    recordLine = &UiBuilder::label(box, "Record", "No record yet", kBottom, {0, 188}, {1000, 44}, kBody.sized(36).with(kGold));
+    SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 124}, {420, 60});
+    UiBuilder::image(reward, "Coin", "coin", kMiddleLeft, {0, 0}, {56, 56});
+    UiBuilder::label(reward, "Reward", "+" + std::to_string(progress::kRaceReward) + " coins", kMiddleLeft, {72, 0},
+                     {340, 60}, kValue.sized(48).aligned(TextAlign::Left));
+    ui.button(box, "Home", "Home", kBottom, {-340, 22}, {280, 96}, runs(w, {UiVerb::Race, "Home"}));
+    ui.button(box, "Restart", "Restart", kBottom, {0, 22}, {280, 96}, runs(w, {UiVerb::Race, "Restart"}));
+    ui.button(box, "Next", "Next", kBottom, {340, 22}, {280, 96}, runs(w, {UiVerb::Race, "Next"}),
               "video_button");
   }
 
@@ -438,17 +465,17 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& fail = panel(canvas, "FailPanel");
   gc.failPanel = &fail;
   {
-    SceneObject& box = UiBuilder::window(fail, "Window", {0, 0}, {1100, 960});
-    UiBuilder::label(box, "Title", "Level Failed", kTop, {0, -20}, {1000, 96}, kHeading.sized(80).with(kHealthColor));
-    gc.reason = &UiBuilder::label(box, "Reason", "Target not achieved", kTop, {0, -112}, {1000, 60}, kBody);
-    resultsTable(box, gc.oppFailName, gc.failTime);
-    UiBuilder::image(box, "HurdleIcon", "hurdle", kBottom, {-300, 140}, {64, 64});
-    UiBuilder::label(box, "HurdlesCaption", "Hurdles cleared", kBottom, {-60, 142}, {400, 60},
+    SceneObject& box = UiBuilder::window(fail, "Window", {0, -kResultsDrop}, kFailSize);
+    UiBuilder::label(box, "Title", "Level Failed", kTop, {0, -14}, {1000, 88}, kHeading.sized(76).with(kHealthColor));
+    gc.reason = &UiBuilder::label(box, "Reason", "Target not achieved", kTop, {0, -104}, {1000, 56}, kBody.sized(40));
+    resultsTable(box, 176.0F, gc.oppFailName, gc.failTime);
+    UiBuilder::image(box, "HurdleIcon", "hurdle", kBottom, {-300, 132}, {60, 60});
+    UiBuilder::label(box, "HurdlesCaption", "Hurdles cleared", kBottom, {-60, 132}, {400, 60},
                      kBody.aligned(TextAlign::Left));
     gc.hurdlesTextFailpanel = &UiBuilder::label(box, "HurdlesCount", "00/" + std::to_string(MenuManager::barriers),
-                                                kBottom, {250, 142}, {200, 60}, value);
-    ui.button(box, "Home", "Home", kBottom, {-180, 30}, {300, 100}, runs(w, {UiVerb::Race, "Home"}));
-    ui.button(box, "Restart", "Restart", kBottom, {180, 30}, {300, 100}, runs(w, {UiVerb::Race, "Restart"}),
+                                                kBottom, {250, 132}, {200, 60}, value);
+    ui.button(box, "Home", "Home", kBottom, {-180, 22}, {300, 96}, runs(w, {UiVerb::Race, "Home"}));
+    ui.button(box, "Restart", "Restart", kBottom, {180, 22}, {300, 96}, runs(w, {UiVerb::Race, "Restart"}),
               "video_button");
   }
 
@@ -469,12 +496,13 @@ void buildRaceScene(World& w, const GameContent& content) {
   StarRatingEffect& stars = fxcam.add<StarRatingEffect>();
   stars.ea = 1;  // a one-star result reveals one
   stars.interval = 0.4;
+  // Each star pops in over its place on the completion panel, wherever the panel sits.
+  const float panelTop = -kResultsDrop + kCompleteSize.y * 0.5F;
   for (int i = 0; i < 3; ++i) {
-    const float x = 160.0F * static_cast<float>(i - 1);
-    const float y = i == 1 ? 245.0F : 228.0F;
-    const float size = i == 1 ? 140.0F : 120.0F;
-    stars.stars.push_back(&hidden(UiBuilder::image(fxcam, "Star" + std::to_string(i + 1), "star", kCenter, {x, y},
-                                                   {size, size}, kGold)
+    const Vec2 at = starOffset(i);
+    const float size = starSize(i);
+    stars.stars.push_back(&hidden(UiBuilder::image(fxcam, "Star" + std::to_string(i + 1), "star", kCenter,
+                                                   {at.x, panelTop + at.y}, {size, size}, kGold)
                                       .object()));
   }
   gc.myStarFxController = &stars;

@@ -65,7 +65,7 @@ TEST_F(Looks, TheGarageShowsEachCoatInItsOwnColour) {
     }
     coats.push_back(shot("looks_coat_" + std::to_string(i)));
     // The rump, left of the saddle cloth.
-    barrel.push_back(meanOf(coats.back(), 0.37, 0.43, 0.45, 0.52));
+    barrel.push_back(meanOf(coats.back(), 0.41, 0.37, 0.46, 0.44));
   }
   const Rgb chestnut = barrel[0], midnight = barrel[1], palomino = barrel[2], grey = barrel[3];
   EXPECT_GT(chestnut.r, chestnut.b + 30) << "chestnut";

@@ -7,10 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "app/window/ui_draw.h"
 #include "menu/menu_manager.h"
 #include "platform/input.h"
+#include "platform/mesh.h"
 #include "platform/object.h"
+#include "platform/render.h"
 #include "platform/star_rating.h"
 #include "platform/store.h"
 #include "platform/world.h"
@@ -40,6 +43,29 @@ void expectButton(const Picture& p, const UiWindowTest& t, SceneObject& button,
 }
 
 bool red(Rgb c) { return c.r > 180 && c.g < 110 && c.b < 110; }
+
+// Where the meshes under `root` fall on the canvas of a `windowSize` window, seen by `cam`.
+Rect projectedBounds(SceneObject& root, const Camera& cam, Vec2 windowSize) {
+  const Vec2 canvas = canvasSizeFor(windowSize);
+  const Mat4 viewProjection = cam.projection(windowSize.x / windowSize.y) * cam.view();
+  Vec2 lo{1e9F, 1e9F}, hi{-1e9F, -1e9F};
+  const std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+    if (!o.live()) return;
+    if (const Renderer* r = o.get<Renderer>(); r && r->visible && r->mesh) {
+      const Mat4 world = o.transform().localToWorld();
+      for (const Vec3& v : r->mesh->positions) {
+        const glm::vec4 clip = viewProjection * world * glm::vec4(v, 1.0F);
+        const Vec2 ndc{clip.x / clip.w, clip.y / clip.w};
+        const Vec2 at{(ndc.x + 1.0F) * 0.5F * canvas.x, (ndc.y + 1.0F) * 0.5F * canvas.y};
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
+      }
+    }
+    for (const auto& child : o.children()) visit(*child);
+  };
+  visit(root);
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
 
 class UiScreens : public UiWindowTest {
  protected:
@@ -127,6 +153,31 @@ TEST_F(UiScreens, GarageLevelListAndLevelDetails) {
   EXPECT_GT(share(details, pixelsOf(part(&w, "RankCaption")), cream), 0.01);
   expectButton(details, *this, part(&w, "Play"), greenFace);
   expectButton(details, *this, part(&w, "Back"));
+}
+
+// The garage horse stands whole between the title and its card, hooves and ears in sight, on
+// 16:9, 19.5:9 and 4:3 windows.
+TEST_F(UiScreens, TheGarageShowsTheWholeHorse) {
+  open(960, 540);
+  ASSERT_TRUE(toMenu());
+  MenuManager& m = menu();
+  ASSERT_EQ(script("menu Start\nframes 5\n"), 0);
+  const Camera& cam = *m.geragecam->get<Camera>();
+  SceneObject& card = *m.horseDetails[0];
+  SceneObject& title = part(m.geragePanel, "Title");
+  for (const Vec2 window : {Vec2{1920, 1080}, Vec2{2340, 1080}, Vec2{1024, 768}}) {
+    SCOPED_TRACE(std::to_string(window.x) + "x" + std::to_string(window.y));
+    setCanvasWindow(world(), window);
+    const Rect horse = projectedBounds(*m.playerHorse, cam, window);
+    const Rect c = card.get<RectLayout>()->screenRect();
+    const Rect t = title.get<RectLayout>()->screenRect();
+    EXPECT_GT(horse.height, 250.0F) << "the horse is big enough to look at";
+    EXPECT_GE(horse.y, c.y + c.height) << "the card hides the hooves";
+    EXPECT_LE(horse.y + horse.height, t.y + 20.0F) << "the ears run into the title";
+    EXPECT_GT(horse.x, 0.0F);
+    EXPECT_LT(horse.x + horse.width, canvasSizeFor(window).x);
+  }
+  frames(1);  // the window's own canvas again
 }
 
 // The HUD keeps to the window's corners whatever its shape, and a click where a control is
@@ -411,6 +462,94 @@ TEST_F(UiScreens, CompletionTableWithStarsAndTheRatingPanel) {
   for (int i = 1; i <= 5; ++i) EXPECT_GT(share(rate, pixelsOf(part(&r, "Star" + std::to_string(i))), gold), 0.12);
   expectButton(rate, *this, part(&r, "RateUs"), greenFace);
   expectButton(rate, *this, part(&r, "RateUsClose"));
+}
+
+// The results come up with the banner at the top of the screen: on 16:9, 19.5:9 and 4:3
+// windows it covers no title, star or button of the completion, failure and rating panels.
+// A one-star result shows all three star places, the two not earned as empty ones.
+TEST_F(UiScreens, ResultsPanelsKeepClearOfTheBannerAndShowEveryStarPlace) {
+  open(960, 540);
+  ASSERT_TRUE(toRace(2));
+  GController& gc = race();
+  AdsManager* service = AdsManager::Instance();
+  ASSERT_TRUE(service);
+  service->showBanner();
+  ASSERT_TRUE(framesUntil([&] { return !overlay().banners.empty(); }, 120)) << "no banner to test against";
+  gc.hud->setActive(false);
+  StarRatingEffect& fx = *gc.myStarFxController;
+  fx.ea = 1;
+  gc.completePanel->setActive(true);
+  gc.fxcam->setActive(true);
+  ASSERT_TRUE(framesUntil([&] { return !fx.revealing(); }, 600));
+  ASSERT_EQ(fx.revealed(), 1);
+  frames(30);  // the pop settles
+
+  SceneObject& complete = part(gc.completePanel, "Window");
+  SceneObject& failed = part(gc.failPanel, "Window");
+  SceneObject& rating = part(gc.rateusPanel, "Window");
+  const auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  const auto rectOf = [](SceneObject& o) { return o.get<RectLayout>()->screenRect(); };
+  for (const auto& [w, h] : {std::pair{960, 540}, std::pair{1170, 540}, std::pair{720, 540}}) {
+    const std::string shape = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(shape);
+    SDL_SetWindowSize(runner_->window(), w, h);
+    frames(2);
+    SDL_GL_GetDrawableSize(runner_->window(), &width_, &height_);
+    ASSERT_EQ(width_ * h, height_ * w) << "the window took its new shape";
+    const AdOverlayLayout ads = overlay();
+    ASSERT_EQ(ads.banners.size(), 1U);
+    const Rect banner = ads.banners.front().rect;
+    const Rect canvas = ads.canvas;
+
+    const auto clear = [&](SceneObject& window, std::initializer_list<const char*> parts) {
+      EXPECT_FALSE(overlaps(banner, rectOf(part(&window, "Title")))) << window.parent()->name() << "'s title";
+      for (const char* name : parts) {
+        const Rect r = rectOf(part(&window, name));
+        EXPECT_FALSE(overlaps(banner, r)) << name;
+        EXPECT_GE(r.y, canvas.y) << name << " is off the bottom";
+      }
+      EXPECT_LE(rectOf(window).y + rectOf(window).height, banner.y) << "the panel reaches under the banner";
+    };
+    clear(complete, {"Home", "Restart", "Next", "StarSlot1", "StarSlot2", "StarSlot3"});
+    for (int i = 0; i < 3; ++i) {
+      // Each star pops in exactly over its place, wherever the panel sits.
+      const Rect star = rectOf(*fx.stars[static_cast<std::size_t>(i)]);
+      const Rect slot = rectOf(part(&complete, "StarSlot" + std::to_string(i + 1)));
+      EXPECT_NEAR(star.center().x, slot.center().x, 0.5F) << i;
+      EXPECT_NEAR(star.center().y, slot.center().y, 0.5F) << i;
+      EXPECT_NEAR(star.width, slot.width, 0.5F) << i;
+    }
+    const Picture p = shot("complete_one_star_" + shape);
+    const Pixels earned = pixelsOf(*fx.stars[0]);
+    EXPECT_GT(share(p, earned, gold), 0.12) << "the earned star";
+    const Rgb panel = mean(p, pixelsOf(Rect{rectOf(complete).x + 40.0F, rectOf(complete).y + 300.0F, 60.0F, 60.0F}));
+    for (int i = 1; i < 3; ++i) {
+      const Pixels slot = pixelsOf(part(&complete, "StarSlot" + std::to_string(i + 1)));
+      EXPECT_LT(share(p, slot, gold), 0.05) << "place " << i + 1 << " is not earned";
+      // The empty place reads as a star pressed into the panel: darker than the panel in its middle.
+      const int cx = (slot.x0 + slot.x1) / 2, cy = (slot.y0 + slot.y1) / 2, r = slot.width() / 8;
+      const Rgb middle = mean(p, {cx - r, cy - r, cx + r, cy + r});
+      EXPECT_LT(middle.r + middle.g + middle.b, (panel.r + panel.g + panel.b) * 3 / 4) << "place " << i + 1;
+    }
+    expectButton(p, *this, part(&complete, "Next"), greenFace);
+
+    gc.completePanel->setActive(false);
+    gc.fxcam->setActive(false);
+    gc.failPanel->setActive(true);
+    clear(failed, {"Reason", "Home", "Restart"});
+    const Picture f = shot("fail_banner_" + shape);
+    EXPECT_GT(share(f, pixelsOf(part(&failed, "Title")), red), 0.08) << "the red title";
+    gc.failPanel->setActive(false);
+    gc.rateusPanel->setActive(true);
+    clear(rating, {"RateUs", "RateUsClose"});
+    gc.rateusPanel->setActive(false);
+    gc.completePanel->setActive(true);
+    gc.fxcam->setActive(true);
+    fx.popSeconds = 0.0;  // the next shape's picture without waiting for the pop
+    ASSERT_TRUE(framesUntil([&] { return !fx.revealing(); }, 600));
+  }
 }
 
 // A race lost on the hurdles: the failure table with its reason and the hurdles cleared.
