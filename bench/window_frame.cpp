@@ -183,7 +183,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
       frames.time([&] {
         glViewport(0, 0, width, height);
         glClearColor(0.5F, 0.7F, 0.9F, 1.0F);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFramebuffer(true);
         SDL_GL_SwapWindow(window->window());
       });
     }

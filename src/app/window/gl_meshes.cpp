@@ -38,7 +38,6 @@ std::vector<Vec3> faceNormals(const Mesh& mesh) {
   return normals;
 }
 
-constexpr std::size_t kModelSize = sizeof(float) * 16;
 // Meshes of at least this many triangles spreading over more than two pieces are cut.
 constexpr std::size_t kChunkMinTriangles = 1000;
 constexpr float kChunkSize = 40.0F;  // metres: the smallest piece
@@ -75,11 +74,15 @@ float chunkSizeFor(const Mesh& mesh, const std::vector<std::size_t>& triangles, 
 
 void pointInstances(GLuint instances, std::size_t firstInstance) {
   glBindBuffer(GL_ARRAY_BUFFER, instances);
+  const std::size_t base = firstInstance * sizeof(GlInstance);
+  constexpr auto stride = static_cast<GLsizei>(sizeof(GlInstance));
   for (GLuint col = 0; col < 4; ++col) {
-    const std::size_t offset = firstInstance * kModelSize + col * sizeof(float) * 4;
-    glVertexAttribPointer(kAttrModel + col, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kModelSize),
+    const std::size_t offset = base + offsetof(GlInstance, model) + col * sizeof(float) * 4;
+    glVertexAttribPointer(kAttrModel + col, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offset));  // NOLINT: GL takes offsets as pointers
   }
+  glVertexAttribPointer(kAttrColor, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(base + offsetof(GlInstance, color)));  // NOLINT
 }
 
 GlMeshes::~GlMeshes() {
@@ -204,9 +207,9 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
   glEnableVertexAttribArray(kAttrUv);
   glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, uv)));  // NOLINT
-  for (GLuint col = 0; col < 4; ++col) {
-    glEnableVertexAttribArray(kAttrModel + col);
-    glVertexAttribDivisor(kAttrModel + col, 1);
+  for (const GLuint attr : {GLuint{kAttrModel}, GLuint{kAttrModel + 1}, GLuint{kAttrModel + 2}, GLuint{kAttrModel + 3}, GLuint{kAttrColor}}) {
+    glEnableVertexAttribArray(attr);
+    glVertexAttribDivisor(attr, 1);
   }
   pointInstances(instances, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);

@@ -12,6 +12,12 @@
 
 namespace gallop {
 
+// What each instance of a draw carries: its model matrix and its material's colour.
+struct GlInstance {
+  Mat4 model;
+  Vec4 color;
+};
+
 // A piece of a mesh drawn with one material: large meshes (a whole track's fence) are cut
 // into pieces of ground so the parts out of view are left out.
 struct GlChunk {
@@ -54,7 +60,7 @@ class GlMeshes {
   long long uploads_ = 0;
 };
 
-// Points the VAO's per-instance model matrix at `firstInstance` in the instance buffer (GL 3.3
+// Points the VAO's per-instance attributes at `firstInstance` in the instance buffer (GL 3.3
 // has no base instance for draws).
 void pointInstances(GLuint instances, std::size_t firstInstance);
 

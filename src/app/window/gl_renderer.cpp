@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 #include <vector>
 
 #include "app/window/gl_check.h"
@@ -81,22 +82,22 @@ struct ViewCamera {
   std::size_t order;
 };
 
-// A draw's material state, the part of the sort key that changes shading.
+// A draw's material state, the part of the sort key that changes shading. The colour goes
+// with each instance, so copies of one mesh in different colours (the horses' coats and
+// silks) are still one draw.
 struct Shade {
   GLuint texture = 0;
-  Color color;
   Vec2 offset{0.0F};
-  bool operator==(const Shade& o) const {
-    return texture == o.texture && color == o.color && offset == o.offset;
-  }
+  bool operator==(const Shade& o) const { return texture == o.texture && offset == o.offset; }
 };
 
 struct Item {
   const GlMesh* mesh;
   const SubMesh* range;
   Shade shade;
+  Color color;
   std::uint32_t drawn;  // index into the frame's drawn list
-  float distance;       // to the camera, for translucent ordering
+  float distance;       // to the camera: translucent far to near, opaque near to far
 };
 
 bool sameBatch(const Item& a, const Item& b) {
@@ -122,20 +123,41 @@ class OwnTime {
   bool stopped_ = false;
 };
 
+// Whether the camera draws over the whole window and fills every pixel of it: a clear colour
+// or the sky.
+bool coversAndClears(const Camera& c) {
+  const ViewportRect& r = c.viewport;
+  const bool whole = r.x <= 0.0F && r.y <= 0.0F && r.x + r.width >= 1.0F && r.y + r.height >= 1.0F;
+  return whole && (c.clearFlags == CameraClearFlags::Skybox || c.clearFlags == CameraClearFlags::SolidColor);
+}
+
+// Whether the context draws on the CPU (Mesa's llvmpipe, softpipe or swrast).
+bool softwareRasteriser() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));  // NOLINT: GL's strings are bytes
+  if (!renderer) return false;
+  const std::string name = renderer;
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("swrast") != std::string::npos;
+}
+
 bool batchOrder(const Item& a, const Item& b) {
   if (a.shade.texture != b.shade.texture) return a.shade.texture < b.shade.texture;
   if (a.mesh != b.mesh) return a.mesh < b.mesh;
   if (a.range != b.range) return a.range < b.range;
-  if (a.shade.color.r != b.shade.color.r) return a.shade.color.r < b.shade.color.r;
-  if (a.shade.color.g != b.shade.color.g) return a.shade.color.g < b.shade.color.g;
-  if (a.shade.color.b != b.shade.color.b) return a.shade.color.b < b.shade.color.b;
-  if (a.shade.color.a != b.shade.color.a) return a.shade.color.a < b.shade.color.a;
   if (a.shade.offset.x != b.shade.offset.x) return a.shade.offset.x < b.shade.offset.x;
   if (a.shade.offset.y != b.shade.offset.y) return a.shade.offset.y < b.shade.offset.y;
   return a.drawn < b.drawn;
 }
 
 }  // namespace
+
+void clearFramebuffer(bool color) {
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear((color ? GL_COLOR_BUFFER_BIT : 0U) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
 
 struct GlRenderer::State {
   GlProgram scene;
@@ -168,7 +190,7 @@ struct GlRenderer::State {
     if (wanted == shadowSize || shadowMap == 0) return;
     shadowSize = wanted;
     glBindTexture(GL_TEXTURE_2D, shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     checkGl();
@@ -176,7 +198,7 @@ struct GlRenderer::State {
 
   // Uniform locations.
   struct {
-    GLint viewProj, camera, viewForward, uvOffset, lightViewProj, normalBias, base, color, sunDir, sunColor,
+    GLint viewProj, camera, viewForward, uvOffset, lightViewProj, normalBias, base, sunDir, sunColor,
         ambientSky, ambientGround, fogColor, fog, shadow, shadowTexel;
   } u{};
   GLint depthLightViewProj = -1;
@@ -202,7 +224,7 @@ struct GlRenderer::State {
   Color skySunColor;
   std::vector<Item> opaque;
   std::vector<Item> translucent;
-  std::vector<Mat4> instances;
+  std::vector<GlInstance> instances;
   double sceneSeconds = 0.0;  // this frame's own work: walking, culling, sorting
 
   RenderStats* stats = nullptr;
@@ -279,7 +301,7 @@ bool GlRenderer::init(std::string& error) {
          glGetUniformLocation(p, "uViewForward"),
          glGetUniformLocation(p, "uUvOffset"),     glGetUniformLocation(p, "uLightViewProj"),
          glGetUniformLocation(p, "uNormalBias"),   glGetUniformLocation(p, "uBase"),
-         glGetUniformLocation(p, "uColor"),        glGetUniformLocation(p, "uSunDir"),
+         glGetUniformLocation(p, "uSunDir"),
          glGetUniformLocation(p, "uSunColor"),     glGetUniformLocation(p, "uAmbientSky"),
          glGetUniformLocation(p, "uAmbientGround"), glGetUniformLocation(p, "uFogColor"),
          glGetUniformLocation(p, "uFog"),          glGetUniformLocation(p, "uShadow"),
@@ -301,7 +323,10 @@ bool GlRenderer::init(std::string& error) {
   s.buildDome();
 
   float anisotropy = 1.0F;
-  if (quality_ == Quality::High && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+  // A software rasteriser's anisotropic filtering takes many lookups a pixel where the ground
+  // is seen at a grazing angle: a frame of the race takes seconds. There High blends mipmap
+  // levels without it.
+  if (quality_ == Quality::High && !softwareRasteriser() && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     anisotropy = std::min(anisotropy, 4.0F);
   }
@@ -311,7 +336,7 @@ bool GlRenderer::init(std::string& error) {
     glGenTextures(1, &s.shadowMap);
     glBindTexture(GL_TEXTURE_2D, s.shadowMap);
     s.shadowSize = kShadowMaxSize;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s.shadowSize, s.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, s.shadowSize, s.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -504,7 +529,6 @@ void GlRenderer::State::drawSkyOnly(const Camera& camera, int width, int height,
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
-  glClear(GL_DEPTH_BUFFER_BIT);
   drawSky(camera, identityRotation(), static_cast<float>(width) / static_cast<float>(height));
 }
 
@@ -515,10 +539,10 @@ void GlRenderer::State::uploadInstances() {
   const std::size_t count = std::max<std::size_t>(instances.size(), 1);
   if (count > capacity) {
     capacity = std::max(count, capacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(GlInstance)), nullptr, GL_STREAM_DRAW);
   }
   if (!instances.empty()) {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(Mat4)), instances.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(GlInstance)), instances.data());
   }
   checkGl();
 }
@@ -543,7 +567,12 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
     const Vec3 centre = (d.lo + d.hi) * 0.5F;
     const float radius = glm::length(d.hi - d.lo) * 0.5F;
     const float distance = glm::length(centre - eye);
+    // Opaque pieces go near to far by the middle of their depth: a long road piece starting
+    // under the camera is drawn after the horses on it, the ground under the road after the
+    // road, the hills around everything last.
     const float nearest = glm::length(glm::clamp(eye, d.lo, d.hi) - eye);
+    const float farthest = glm::length(glm::max(glm::abs(d.lo - eye), glm::abs(d.hi - eye)));
+    const float middle = (nearest + farthest) * 0.5F;
     if (!forShadow) {
       // Fully in the fog: it would be drawn the colour of the horizon behind it.
       if (fogCull && distance - radius > fogEnd) {
@@ -566,10 +595,10 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
       const GlTexture& tex = textures.get(m->mainTexture, *log);
       const bool see = m->color.a < 0.999F || tex.translucent;
       if (forShadow) {
-        if (!see) opaque.push_back({d.mesh, &range, Shade{}, i, 0.0F});
+        if (!see) opaque.push_back({d.mesh, &range, Shade{}, Color{}, i, 0.0F});
         continue;
       }
-      Item item{d.mesh, &range, Shade{tex.id, m->color, m->mainTextureOffset()}, i, see ? distance : nearest};
+      Item item{d.mesh, &range, Shade{tex.id, m->mainTextureOffset()}, m->color, i, see ? distance : middle};
       (see ? translucent : opaque).push_back(item);
     }
   }
@@ -591,7 +620,9 @@ void GlRenderer::State::prepareBatches(std::vector<Item>& items, bool sortByStat
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   }
   const std::size_t base = instances.size();
-  for (const Item& it : items) instances.push_back(drawn[it.drawn].model);
+  for (const Item& it : items) {
+    instances.push_back({drawn[it.drawn].model, {it.color.r, it.color.g, it.color.b, it.color.a}});
+  }
   for (std::size_t start = 0; start < items.size();) {
     std::size_t end = start + 1;
     float nearest = items[start].distance;
@@ -627,9 +658,6 @@ void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOn
       if (batch.shade.texture != boundTexture) {
         boundTexture = batch.shade.texture;
         glBindTexture(GL_TEXTURE_2D, boundTexture);
-      }
-      if (!haveShade || !(batch.shade.color == lastShade.color)) {
-        glUniform4f(u.color, batch.shade.color.r, batch.shade.color.g, batch.shade.color.b, batch.shade.color.a);
       }
       if (!haveShade || batch.shade.offset != lastShade.offset) {
         glUniform2f(u.uvOffset, batch.shade.offset.x, batch.shade.offset.y);
@@ -714,8 +742,7 @@ void GlRenderer::State::drawShadow(const Plan& plan) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, shadowSize, shadowSize);
   glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  clearFramebuffer(false);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -771,20 +798,21 @@ void GlRenderer::State::drawCamera(const Plan& plan, GLuint target) {
   glViewport(plan.x, plan.y, plan.width, plan.height);
   glScissor(plan.x, plan.y, plan.width, plan.height);
   glEnable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   switch (c.clearFlags) {
     case CameraClearFlags::Skybox:
-      glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0F);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      // The dome drawn after the scene fills every pixel the scene leaves: only depth needs
+      // clearing.
+      clearFramebuffer(false);
       break;
     case CameraClearFlags::SolidColor:
       glClearColor(c.clearColor.r, c.clearColor.g, c.clearColor.b, 1.0F);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      clearFramebuffer(true);
       break;
-    case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClearFlags::Depth: clearFramebuffer(false); break;
     case CameraClearFlags::Nothing: break;
   }
+  glDepthMask(GL_TRUE);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -879,10 +907,12 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  // What no camera covers is black.
-  glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // What no camera covers is black. A first camera over the whole window that clears it
+  // leaves nothing uncovered: clearing twice would cost a software rasteriser a screen's fill.
+  if (s.cameras.empty() || !coversAndClears(*s.cameras.front().camera)) {
+    glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+    clearFramebuffer(true);
+  }
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
   if (s.cameras.empty()) {
     // A scene without a camera (the splash) stands in front of the scene's sky, seen level.

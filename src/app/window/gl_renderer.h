@@ -23,6 +23,11 @@ struct RenderStats {
   double sceneMs = 0.0;  // of that, the renderer's own work: walking the scene, culling, sorting
 };
 
+// Clears the bound framebuffer's depth and, with `color`, its colour to the clear colour set.
+// Stencil is cleared with depth: the two share words, and clearing both lets a software
+// rasteriser fill whole words instead of masking each one.
+void clearFramebuffer(bool color);
+
 class GlRenderer {
  public:
   explicit GlRenderer(Quality quality);

@@ -57,6 +57,7 @@ bool GlProgram::build(const char* name, const std::string& vertex, const std::st
   glBindAttribLocation(id_, kAttrNormal, "aNormal");
   glBindAttribLocation(id_, kAttrUv, "aUv");
   glBindAttribLocation(id_, kAttrModel, "aModel");
+  glBindAttribLocation(id_, kAttrColor, "aColor");
   glLinkProgram(id_);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -79,6 +80,7 @@ in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUv;
 in mat4 aModel;
+in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uCamera;
 uniform vec3 uViewForward;
@@ -88,29 +90,34 @@ uniform vec3 uSunColor;    // colour × intensity; black when no light shines
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 out vec2 vUv;
-out vec3 vAmbient;
-out vec3 vSun;
+out vec4 vLight;  // the material's colour in the light, and its alpha
 out float vDepth;
 #ifdef SHADOWS
 uniform mat4 uLightViewProj;
 uniform float uNormalBias;
+out vec3 vSun;     // the sun's share of the light, which shadow takes away
 out vec3 vShadow;
 #endif
 // Light is worked out per vertex: the software rasteriser pays for every pixel, and our
-// surfaces are flat or gently curved.
+// surfaces are flat or gently curved. The material's colour is the same over an instance, so
+// it goes into the light here too.
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(aModel) * aNormal);
   vUv = aUv + uUvOffset;
-  vAmbient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  vSun = uSunColor * max(dot(n, uSunDir), 0.0);
+  vec3 ambient = aColor.rgb * mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 sun = aColor.rgb * uSunColor * max(dot(n, uSunDir), 0.0);
   // Depth along the view, which fog follows; it interpolates exactly across a triangle.
   vDepth = dot(world.xyz - uCamera, uViewForward);
 #ifdef SHADOWS
+  vLight = vec4(ambient, aColor.a);
+  vSun = sun;
   // Pushed out along the normal so a surface does not shadow itself; an orthographic light
   // lets the coordinates interpolate exactly too.
   vec4 ls = uLightViewProj * vec4(world.xyz + n * uNormalBias, 1.0);
   vShadow = ls.xyz * 0.5 + 0.5;
+#else
+  vLight = vec4(ambient + sun, aColor.a);
 #endif
   gl_Position = uViewProj * world;
 }
@@ -121,14 +128,13 @@ void main() {
 std::string sceneFragmentShader(bool shadows) {
   return stage(R"(
 in vec2 vUv;
-in vec3 vAmbient;
-in vec3 vSun;
+in vec4 vLight;
 in float vDepth;
 uniform sampler2D uBase;
-uniform vec4 uColor;
 uniform vec3 uFogColor;
 uniform vec2 uFog;         // start, 1 / (end - start); 0 range: no fog
 #ifdef SHADOWS
+in vec3 vSun;
 in vec3 vShadow;
 uniform sampler2DShadow uShadow;
 uniform vec2 uShadowTexel;
@@ -138,18 +144,19 @@ float tap(vec2 at) { return texture(uShadow, vec3(vShadow.xy + at * uShadowTexel
 out vec4 fragColor;
 
 void main() {
-  vec4 base = uColor * texture(uBase, vUv);
-  vec3 sun = vSun;
+  vec4 base = texture(uBase, vUv);
+  vec3 light = vLight.rgb;
 #ifdef SHADOWS
   // Four bilinear compare taps (sixteen texels) give soft edges; outside the map is lit.
+  float shade = 1.0;
   if (vShadow.z < 1.0 && all(greaterThan(vShadow.xy, vec2(0.0))) && all(lessThan(vShadow.xy, vec2(1.0)))) {
-    float lit = tap(vec2(-0.5, -0.5)) + tap(vec2(0.5, -0.5)) + tap(vec2(-0.5, 0.5)) + tap(vec2(0.5, 0.5));
-    sun *= lit * 0.25;
+    shade = (tap(vec2(-0.5, -0.5)) + tap(vec2(0.5, -0.5)) + tap(vec2(-0.5, 0.5)) + tap(vec2(0.5, 0.5))) * 0.25;
   }
+  light += vSun * shade;
 #endif
-  vec3 lit = base.rgb * (vAmbient + sun);
+  vec3 lit = base.rgb * light;
   float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
-  fragColor = vec4(mix(lit, uFogColor, fog), base.a);
+  fragColor = vec4(mix(lit, uFogColor, fog), base.a * vLight.a);
 }
 )",
                shadows);

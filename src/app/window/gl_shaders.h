@@ -29,6 +29,7 @@ enum : GLuint {
   kAttrNormal = 1,
   kAttrUv = 2,
   kAttrModel = 3,  // four columns: 3…6, one per instance
+  kAttrColor = 7,  // the material's colour, one per instance
 };
 
 // Texture units.
