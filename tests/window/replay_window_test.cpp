@@ -72,6 +72,38 @@ TEST(WindowReplay, AWindowRunReplaysHeadlessToTheSameState) {
   }
 }
 
+// A window run from a save that holds a record of the level and changed settings: the window
+// races the record's ghost, in the rider's view the player chose, and the replay, headless on
+// a fresh save, brings that save along and ends alike.
+TEST(WindowReplay, AWindowRunAgainstAStoredGhostReplaysHeadlessToTheSameState) {
+  TempDir dir;
+  const std::string save = (dir / "w.db").string();
+  const std::string toLevel1 =
+      "until-scene menu 30\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 1\nstart-level\n"
+      "until-scene race 30\nautopilot on\n";
+  const ProgramRun first = runGallop("--headless --store " + save + " --script -",
+                                     toLevel1 + "until-end\nrace Home\nuntil-scene menu 30\nsettings Open\n"
+                                                "settings Camera\nsettings Close\n");
+  ASSERT_EQ(first.status, 0) << first.out;
+
+  const auto file = dir / "ghost.replay";
+  const ProgramRun window = runGallop("--fixed-step --no-vsync --width 320 --height 180 --store " + save +
+                                          " --record " + file.string() + " --script -",
+                                      toLevel1 + "wait 4\n");
+  ASSERT_EQ(window.status, 0) << window.out;
+  const ProgramRun headless = runGallop("--headless --replay " + file.string());
+  ASSERT_EQ(headless.status, 0) << headless.out;
+  const std::string state = finalState(window.out);
+  ASSERT_FALSE(state.empty()) << window.out;
+  EXPECT_EQ(finalState(headless.out), state);
+  EXPECT_NE(state.find("\"ghost\":{"), std::string::npos) << "no ghost raced: " << state.substr(0, 600);
+  EXPECT_NE(state.find("\"camera\":\"rider\""), std::string::npos);
+
+  const Replay r = load(file);
+  EXPECT_TRUE(r.header.ghost) << "a window races ghosts";
+  EXPECT_EQ(r.header.tables.size(), 2U);
+}
+
 // ---- a real X server ----------------------------------------------------------------------
 
 constexpr int kWidth = 640;
