@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include <SDL_mixer.h>
@@ -25,12 +24,6 @@ namespace gallop::ui_test {
 namespace {
 
 constexpr SDL_JoystickID kPad = 9;  // a controller we only hear of through its events
-
-SceneObject& part(SceneObject* under, std::string_view path) {
-  SceneObject* o = under ? under->findPath(path) : nullptr;
-  if (!o) throw std::runtime_error("no widget at " + std::string(path));
-  return *o;
-}
 
 class OptionsWindow : public UiWindowTest {
  protected:

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,6 @@
 
 namespace gallop::ui_test {
 namespace {
-
-SceneObject& part(SceneObject* under, std::string_view path) {
-  SceneObject* o = under ? under->findPath(path) : nullptr;
-  if (!o) throw std::runtime_error("no widget at " + std::string(path));
-  return *o;
-}
 
 // The pixels where two pictures of one size differ, as indices into the picture.
 std::vector<std::size_t> differing(const Picture& a, const Picture& b, int tolerance = 24) {

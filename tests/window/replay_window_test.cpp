@@ -36,6 +36,20 @@ Replay load(const std::filesystem::path& file) {
   return r ? *r : Replay{};
 }
 
+// Records a 320×180 window run of `script` (with `args`), replays it headless and expects both
+// to end in one state; returns that state, empty when a run failed.
+std::string windowRunReplayed(const std::string& args, const std::filesystem::path& file, const std::string& script) {
+  const ProgramRun window =
+      runGallop(args + " --no-vsync --width 320 --height 180 --record " + file.string() + " --script -", script);
+  EXPECT_EQ(window.status, 0) << window.out;
+  const ProgramRun headless = runGallop("--headless --replay " + file.string());
+  EXPECT_EQ(headless.status, 0) << headless.out;
+  const std::string state = finalState(window.out);
+  EXPECT_FALSE(state.empty()) << window.out;
+  EXPECT_EQ(finalState(headless.out), state);
+  return window.status == 0 && headless.status == 0 ? state : std::string();
+}
+
 // The tutorial level by autopilot in an offscreen window, once with fixed 1/60 s frames and
 // once with the frame times the window measures, each replayed headless.
 TEST(WindowReplay, AWindowRunReplaysHeadlessToTheSameState) {
@@ -46,16 +60,9 @@ TEST(WindowReplay, AWindowRunReplaysHeadlessToTheSameState) {
     SCOPED_TRACE(fixed ? "fixed steps" : "measured frame times");
     TempDir dir;
     const auto file = dir / "run.replay";
-    const ProgramRun window = runGallop(std::string(fixed ? "--fixed-step " : "") +
-                                            "--no-vsync --width 320 --height 180 --store " + (dir / "w.db").string() +
-                                            " --record " + file.string() + " --script -",
-                                        script);
-    ASSERT_EQ(window.status, 0) << window.out;
-    const ProgramRun headless = runGallop("--headless --replay " + file.string());
-    ASSERT_EQ(headless.status, 0) << headless.out;
-    const std::string state = finalState(window.out);
-    ASSERT_FALSE(state.empty()) << window.out;
-    EXPECT_EQ(finalState(headless.out), state);
+    const std::string state =
+        windowRunReplayed(std::string(fixed ? "--fixed-step" : "") + " --store " + (dir / "w.db").string(), file, script);
+    ASSERT_FALSE(state.empty());
     EXPECT_NE(state.find("\"scene\":\"race\""), std::string::npos) << state.substr(0, 300);
 
     const Replay r = load(file);
@@ -87,15 +94,8 @@ TEST(WindowReplay, AWindowRunAgainstAStoredGhostReplaysHeadlessToTheSameState) {
   ASSERT_EQ(first.status, 0) << first.out;
 
   const auto file = dir / "ghost.replay";
-  const ProgramRun window = runGallop("--fixed-step --no-vsync --width 320 --height 180 --store " + save +
-                                          " --record " + file.string() + " --script -",
-                                      toLevel1 + "wait 4\n");
-  ASSERT_EQ(window.status, 0) << window.out;
-  const ProgramRun headless = runGallop("--headless --replay " + file.string());
-  ASSERT_EQ(headless.status, 0) << headless.out;
-  const std::string state = finalState(window.out);
-  ASSERT_FALSE(state.empty()) << window.out;
-  EXPECT_EQ(finalState(headless.out), state);
+  const std::string state = windowRunReplayed("--fixed-step --store " + save, file, toLevel1 + "wait 4\n");
+  ASSERT_FALSE(state.empty());
   EXPECT_NE(state.find("\"ghost\":{"), std::string::npos) << "no ghost raced: " << state.substr(0, 600);
   EXPECT_NE(state.find("\"camera\":\"rider\""), std::string::npos);
 

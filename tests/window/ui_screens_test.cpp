@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "ads/ads_manager.h"
@@ -24,13 +23,6 @@
 
 namespace gallop::ui_test {
 namespace {
-
-SceneObject& part(SceneObject* under, std::string_view path) {
-  SceneObject* o = under ? under->findPath(path) : nullptr;
-  // The test stops here, reported as failed, rather than reading a missing widget.
-  if (!o) throw std::runtime_error("no widget at " + std::string(path));
-  return *o;
-}
 
 // A button is drawn when its face shows and its caption reads on it in the cream lettering.
 void expectButton(const Picture& p, const UiWindowTest& t, SceneObject& button,

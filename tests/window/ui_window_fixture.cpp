@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "app/script.h"
 #include "platform/object.h"
@@ -12,6 +13,12 @@
 #include "race/race_controller.h"
 
 namespace gallop::ui_test {
+
+SceneObject& part(SceneObject* under, std::string_view path) {
+  SceneObject* o = under ? under->findPath(path) : nullptr;
+  if (!o) throw std::runtime_error("no widget at " + std::string(path));
+  return *o;
+}
 
 Rgb pixel(const Picture& p, int x, int y) {
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4U;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/frame_driver.h"
 #include "app/game_session.h"
@@ -32,6 +33,10 @@ struct Pixels {
   int width() const { return x1 - x0; }
   int height() const { return y1 - y0; }
 };
+
+// The widget at `path` under `under`; a missing one stops the test, reported as failed,
+// rather than being read.
+SceneObject& part(SceneObject* under, std::string_view path);
 
 Rgb pixel(const Picture& p, int x, int y);
 // Share of the pixels of `r` for which `pred` holds.
