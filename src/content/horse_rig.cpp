@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "content/horse_graph.h"
 #include "content/meshes.h"
 #include "content/race_parts.h"
 #include "horse/rider.h"
+#include "platform/anim/animator.h"
 #include "platform/world.h"
 
 namespace gallop {
@@ -208,18 +210,22 @@ HorseRigAssets makeAssets() {
   a.forearm = share(legMesh({{0.0F, 0.075F, 0.075F}, {kForearm - 0.06F, 0.06F, 0.06F}, {kForearm, 0.07F, 0.08F},
                              {kForearm + 0.03F, 0.0F, 0.0F}},
                             "forearm"));
+  // A fist round the reins at the forearm's end.
+  a.hand = share(ellipsoidMesh({0.042F, 0.05F, 0.055F}, Vec3{0.0F, -0.015F, 0.01F}, 8, 4, "hand"));
   a.thigh = share(legMesh({{0.0F, 0.15F, 0.15F}, {kThigh, 0.1F, 0.1F}, {kThigh + 0.02F, 0.0F, 0.0F}}, "thigh"));
   a.shin = share(legMesh({{0.0F, 0.09F, 0.09F}, {kShin - 0.08F, 0.085F, 0.09F}, {kShin, 0.08F, 0.15F},
                           {kShin + 0.01F, 0.0F, 0.0F}},
                          "shin"));
   // A flat strap one metre long, stretched from the hand to the bit each pose.
-  a.rein = share(boxMesh({0.022F, 0.008F, 1.0F}, {0.0F, 0.0F, 0.5F}, "rein"));
+  a.rein = share(boxMesh({0.028F, 0.009F, 1.0F}, {0.0F, 0.0F, 0.5F}, "rein"));
   a.upperArmLength = kUpperArm;
   a.forearmLength = kForearm;
   a.thighLength = kThigh;
   a.shinLength = kShin;
 
   a.leather = makeMaterial("saddle", Color::fromHex("#3b2414"));
+  // Lighter than the saddle, so the reins show against a dark coat and from the saddle.
+  a.reins = makeMaterial("reins", Color::fromHex("#b07a42"));
   a.skin = makeMaterial("jockeyskin", Color::fromHex("#e0ac84"));
   a.breeches = makeMaterial("breeches", Color::fromHex("#f4f1ea"));
   a.boots = makeMaterial("boots", Color::fromHex("#1c1a18"));
@@ -372,8 +378,8 @@ JockeyParts buildJockey(SceneObject& rider, const HorseRigParts& horse, const Li
   if (targets.leftBit && targets.rightBit) {
     for (std::size_t i = 0; i < 2; ++i) {
       const char* side = i == 0 ? "Left" : "Right";
-      pose.reins[i] = &part(rider, (std::string(side) + "Rein").c_str(), Vec3{0.0F}, a.rein, a.leather).transform();
-      pose.reinEnds[i] = &part(rider, (std::string(side) + "ReinEnd").c_str(), Vec3{0.0F}, a.rein, a.leather).transform();
+      pose.reins[i] = &part(rider, (std::string(side) + "Rein").c_str(), Vec3{0.0F}, a.rein, a.reins).transform();
+      pose.reinEnds[i] = &part(rider, (std::string(side) + "ReinEnd").c_str(), Vec3{0.0F}, a.rein, a.reins).transform();
     }
   }
   pose.pelvis = &pelvis.transform();
@@ -388,6 +394,7 @@ JockeyParts buildJockey(SceneObject& rider, const HorseRigParts& horse, const Li
     SceneObject& arm = part(torso, i == 0 ? "LeftArm" : "RightArm", {sign * kShoulder.x, kShoulder.y, kShoulder.z},
                             a.upperArm, silks);
     SceneObject& fore = part(arm, "Forearm", {0.0F, -a.upperArmLength, 0.0F}, a.forearm, silks);
+    part(fore, "Hand", {0.0F, -a.forearmLength, 0.0F}, a.hand, a.skin);
     SceneObject& thigh = part(pelvis, i == 0 ? "LeftLeg" : "RightLeg", {sign * kHip.x, kHip.y, kHip.z}, a.thigh,
                               a.breeches);
     SceneObject& shin = part(thigh, "Boot", {0.0F, -a.thighLength, 0.0F}, a.shin, a.boots);
@@ -408,6 +415,51 @@ HorseRigParts buildShowHorse(SceneObject& parent, const HorseLook& look, bool wi
     buildJockey(rider, horse, targets, look);
   }
   return horse;
+}
+
+float walkUpAndMount(SceneObject& showHorse, bool rightSide) {
+  SceneObject* riderObject = showHorse.findChild("Rider");
+  RiderPose* pose = riderObject ? riderObject->get<RiderPose>() : nullptr;
+  if (!pose) return 0.0F;
+  static const std::shared_ptr<const AnimatorGraph> graph = buildRiderGraph();
+  const float side = rightSide ? 1.0F : -1.0F;
+  // A few steps out and ahead of the shoulder, to the place beside the saddle.
+  const Vec3 from{side * 1.9F, 0.0F, 1.1F};
+  const Vec3 to{side * 0.85F, 0.0F, 0.15F};
+  constexpr float kPace = 1.5F;
+  constexpr float kWaits = 0.1F;
+
+  riderObject->transform().setLocalPosition(from);
+  riderObject->transform().setLocalRotation(lookRotation(glm::normalize(to - from), kUp));
+  Animator& anim = riderObject->add<Animator>(graph);
+  Rider& rider = riderObject->add<Rider>();
+  rider.forShow = true;
+  rider.anim = &anim;
+  RiderWalk& walk = riderObject->add<RiderWalk>();
+  walk.to = to;
+  walk.pace = kPace;
+  walk.delay = kWaits;
+  pose->riderAnim = &anim;
+  pose->onFoot = &riderObject->transform();
+
+  SceneObject& zoneObject = showHorse.createChild(rightSide ? "RightMount" : "LeftMount");
+  zoneObject.transform().setLocalPosition(to);
+  MountZone& zone = zoneObject.add<MountZone>();
+  zone.rightSide = rightSide;
+  zone.rider = &rider;
+  zone.watch = true;
+
+  // Where on the way the rider steps into the zone.
+  const Vec3 way = to - from;
+  const float length = glm::length(way);
+  float walked = 0.0F;
+  auto inZone = [&](float d) {
+    const Vec3 local = from + way * (d / length) - to - zone.center;
+    return std::abs(local.x) <= zone.size.x * 0.5F && std::abs(local.y) <= zone.size.y * 0.5F &&
+           std::abs(local.z) <= zone.size.z * 0.5F;
+  };
+  while (walked < length && !inZone(walked)) walked += 0.01F;
+  return kWaits + walked / kPace + kRiderMountLength;
 }
 
 }  // namespace gallop

@@ -24,8 +24,8 @@ struct HorseLook {
 // Shared materials and meshes of the figures.
 struct HorseRigAssets {
   MeshRef barrel, neck, mane, head, tail, foreUpper, foreLower, hindUpper, hindLower, hoof, saddle, cloth;
-  MeshRef pelvis, torso, headBall, cap, upperArm, forearm, thigh, shin, rein;
-  MaterialRef leather, skin, breeches, boots;
+  MeshRef pelvis, torso, headBall, cap, upperArm, forearm, hand, thigh, shin, rein;
+  MaterialRef leather, reins, skin, breeches, boots;
   // Lengths of the leg segments, hip to joint and joint to the sole of the hoof.
   float foreUpperLength = 0.0F, foreLowerLength = 0.0F, hindUpperLength = 0.0F, hindLowerLength = 0.0F;
   float upperArmLength = 0.0F, forearmLength = 0.0F, thighLength = 0.0F, shinLength = 0.0F;
@@ -79,5 +79,11 @@ JockeyParts buildJockey(SceneObject& rider, const HorseRigParts& horse, const Li
 // A whole racer for show (intro, garage): horse and, with `withRider`, a jockey.
 HorseRigParts buildShowHorse(SceneObject& parent, const HorseLook& look, bool withRider,
                              RendererKind bodyKind = RendererKind::Skinned);
+
+// Makes a show horse's jockey (buildShowHorse with a rider) get on in front of the camera: it
+// starts on foot a few steps off the horse's `rightSide`, walks into the mount zone there and
+// climbs into the saddle. Nothing of it meets the physics. Returns the scaled seconds from
+// the first frame until the rider sits in the saddle; 0 when the horse has no jockey.
+float walkUpAndMount(SceneObject& showHorse, bool rightSide);
 
 }  // namespace gallop

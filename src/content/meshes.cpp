@@ -37,6 +37,20 @@ Mesh boxMesh(Vec3 size, Vec3 center, const std::string& name) {
   return m;
 }
 
+Mesh tiledBoxMesh(Vec3 size, Vec3 center, float tile, const std::string& name) {
+  Mesh m = boxMesh(size, center, name);
+  for (std::size_t i = 0; i < m.positions.size(); ++i) {
+    const Vec3 p = m.positions[i] - center + size * 0.5F;
+    const Vec3 n = m.normals[i];
+    Vec2 uv;
+    if (std::abs(n.z) > 0.5F) uv = {p.x, p.y};
+    else if (std::abs(n.x) > 0.5F) uv = {p.z, p.y};
+    else uv = {p.x, p.z};
+    m.uvs[i] = uv / tile;
+  }
+  return m;
+}
+
 Mesh cylinderMesh(float radius, float height, int sides, bool centered) {
   Mesh m;
   m.name = "cylinder";

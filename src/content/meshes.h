@@ -8,6 +8,8 @@ namespace gallop {
 
 // An axis-aligned box of `size` centred on `center`.
 Mesh boxMesh(Vec3 size, Vec3 center = Vec3{0.0F}, const std::string& name = "box");
+// The same box with UVs in metres over `tile` on every face, so a texture keeps its size.
+Mesh tiledBoxMesh(Vec3 size, Vec3 center, float tile, const std::string& name = "tiledbox");
 // A cylinder along Y, `height` tall, standing on y = 0 unless `centered`.
 Mesh cylinderMesh(float radius, float height, int sides = 12, bool centered = false);
 // A flat square of `size` on y = 0, facing up, with UVs repeating every `tile` metres.

@@ -53,6 +53,8 @@ constexpr Vec3 kCameraTarget{0.0F, 1.5F, 0.0F};
 // for the hands on the reins.
 constexpr float kRiderFieldOfView = 72.0F;
 constexpr float kRiderNearClip = 0.08F;
+constexpr Vec3 kRiderEyes{0.0F, 0.78F, 0.14F};  // above and ahead of the seat
+constexpr float kRiderLookDown = 17.0F;
 
 // Graphs are read-only and shared by every race of the process.
 const std::shared_ptr<const AnimatorGraph>& horseGraph() {
@@ -172,11 +174,15 @@ PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const Playe
   view.nearClip = kRiderNearClip;
   RiderEyes& placing = eyes.add<RiderEyes>();
   placing.seat = targets.ridersLink;
+  // Over the withers, high enough to look over the horse's head, and behind the shoulders of
+  // the jockey crouched at the gallop, so the arms reach up into the view from its bottom edge
+  // to the hands on the reins.
+  placing.eyes = kRiderEyes;
+  placing.lookDown = kRiderLookDown;
   if (jockey.pose) {
-    // The head, the body and the upper arms would fill the view from inside; the forearms
-    // and the hands on the reins stay in it.
-    std::vector<Transform*> inside{jockey.pose->head, jockey.pose->torso};
-    inside.insert(inside.end(), jockey.pose->upperArm.begin(), jockey.pose->upperArm.end());
+    // The head and the body would fill the view from inside; the arms and the hands on the
+    // reins stay in it.
+    const std::vector<Transform*> inside{jockey.pose->head, jockey.pose->torso};
     for (Transform* t : inside) {
       if (!t) continue;
       for (Renderer* r : t->object().getAllInChildren<Renderer>(true)) {

@@ -35,16 +35,25 @@ void RaceIntro::IntroEnd() {
   f->Game_start();
 }
 
+float RaceIntro::run(double t) const {
+  constexpr double kPickUp = 1.0;
+  const double going = t - setOff;
+  if (setOff <= 0.0) return kCanter * static_cast<float>(t);
+  if (going <= 0.0) return 0.0F;
+  if (going < kPickUp) return kCanter * static_cast<float>(going * going / (2.0 * kPickUp));
+  return kCanter * static_cast<float>(going - kPickUp / 2.0);
+}
+
 void RaceIntro::pose(double t) {
-  const float run = kCanter * static_cast<float>(t);
+  const float metres = run(t);
   Vec3 horse = origin;
   Vec3 ahead = glm::length(heading) > 1e-4F ? glm::normalize(heading) : kForward;
   if (path) {
-    const TrackPoint p = path->at(startDistance + run);
+    const TrackPoint p = path->at(startDistance + metres);
     horse = p.position;
     ahead = p.tangent;
   } else {
-    horse += ahead * run;
+    horse += ahead * metres;
   }
   ahead.y = 0.0F;
   ahead = glm::length(ahead) > 1e-4F ? glm::normalize(ahead) : kForward;

@@ -17,6 +17,9 @@ class RaceIntro : public Component {
   static constexpr float kCanter = 8.0F;
 
   double length = kIntroSeconds;
+  // Scaled seconds the field stands on the line before it sets off (while the player's
+  // jockey gets on); 0: it canters from the first frame. It picks up the canter over a second.
+  double setOff = 0.0;
   fadeinout* fade = nullptr;            // the scene's fade: opens the intro from black
   Transform* introCamera = nullptr;     // the intro's own camera
   Transform* playerHorse = nullptr;     // GController.playerAnimSand
@@ -41,6 +44,8 @@ class RaceIntro : public Component {
 
  private:
   void pose(double t);
+  // Metres the field has cantered `t` scaled seconds into the intro.
+  float run(double t) const;
   double startedAt_ = 0.0;
   bool started_ = false;
 };

@@ -612,6 +612,11 @@ void buildRaceScene(World& w, const GameContent& content) {
   introPlay.opponentHorses = &introField.transform();
   introPlay.origin = start.position;
   introPlay.heading = facing * kForward;
+  if (content.effects) {
+    // Seen by someone: the player's jockey walks up on the camera's side and gets on, and the
+    // field sets off once it is in the saddle.
+    introPlay.setOff = walkUpAndMount(introPlayer, true);
+  }
   if (chosen) {
     const TrackPath& course = levelGeometry(*chosen).path;
     introPlay.path = &course;

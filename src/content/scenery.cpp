@@ -68,21 +68,6 @@ Mesh moved(const Mesh& m, Vec3 at, float yawDegrees = 0.0F, Vec3 scale = Vec3{1.
   return out;
 }
 
-// A box whose faces repeat their texture every `tile` metres.
-Mesh tiledBox(Vec3 size, Vec3 centre, float tile) {
-  Mesh m = boxMesh(size, centre, "tiledbox");
-  for (std::size_t i = 0; i < m.positions.size(); ++i) {
-    const Vec3 p = m.positions[i] - centre + size * 0.5F;
-    const Vec3 n = m.normals[i];
-    Vec2 uv;
-    if (std::abs(n.z) > 0.5F) uv = {p.x, p.y};
-    else if (std::abs(n.x) > 0.5F) uv = {p.z, p.y};
-    else uv = {p.x, p.z};
-    m.uvs[i] = uv / tile;
-  }
-  return m;
-}
-
 // ---- the ground beyond the verges ----------------------------------------------------------
 
 // How far a point lies from the track's centre line, and the track's height there.
@@ -455,7 +440,7 @@ const LevelSceneryAssets& levelSceneryAssets(const LevelData& level) {
       appendMesh(arch[0], boxMesh({0.6F, kTower, 0.6F}, {s * span, kTower / 2.0F, 0.0F}));
       appendMesh(arch[0], boxMesh({0.8F, 0.3F, 0.8F}, {s * span, kTower + 0.15F, 0.0F}));
     }
-    appendMesh(arch[1], tiledBox({2.0F * span, 0.9F, 0.35F}, {0.0F, kTower - 0.6F, 0.0F}, 3.6F));
+    appendMesh(arch[1], tiledBoxMesh({2.0F * span, 0.9F, 0.35F}, {0.0F, kTower - 0.6F, 0.0F}, 3.6F));
     a.arch = share(joined(arch, "arch"));
     a.archAt = f.position;
     a.archYaw = yaw;

@@ -19,21 +19,6 @@ namespace {
 
 MeshRef share(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
 
-// A box whose UVs run in metres over `tile`, so a texture's stripes keep their size.
-Mesh stripedBox(Vec3 size, Vec3 centre, float tile, const std::string& name) {
-  Mesh m = boxMesh(size, centre, name);
-  for (std::size_t i = 0; i < m.positions.size(); ++i) {
-    const Vec3 p = m.positions[i] - centre + size * 0.5F;
-    const Vec3 n = m.normals[i];
-    Vec2 uv;
-    if (std::abs(n.z) > 0.5F) uv = {p.x, p.y};
-    else if (std::abs(n.x) > 0.5F) uv = {p.z, p.y};
-    else uv = {p.x, p.z};
-    m.uvs[i] = uv / tile;
-  }
-  return m;
-}
-
 // ---- hurdles ----------------------------------------------------------------------------------
 
 constexpr float kPostSize = 0.14F;
@@ -59,7 +44,7 @@ const HurdleMeshes& hurdleMeshes(float width, float height) {
   HurdleMeshes h;
   h.post = share(boxMesh({kPostSize, height + kPostAbove, kPostSize}, Vec3{0.0F}, "hurdlepost"));
   h.railLength = (width - kPostSize) / kRailPieces - kRailGap;
-  h.rail = share(stripedBox({h.railLength, kRail.y, kRail.z}, Vec3{0.0F}, 1.0F, "hurdlerail"));
+  h.rail = share(tiledBoxMesh({h.railLength, kRail.y, kRail.z}, Vec3{0.0F}, 1.0F, "hurdlerail"));
   return cache.emplace(key, std::move(h)).first->second;
 }
 

@@ -18,7 +18,7 @@ void RiderMount::start() {
 }
 
 bool RiderMount::ready() {
-  if (!horse) {
+  if (!horse && !forShow) {
     log().errorOnce("Rider: no horse to sit on");
     return false;
   }
@@ -32,8 +32,10 @@ bool RiderMount::ready() {
 void RiderMount::Mount(bool rightSide) {
   if (mounted_ || !ready()) return;
   mounted_ = true;
-  horse->Mountedside = rightSide;
-  horse->Mounted = true;
+  if (horse) {
+    horse->Mountedside = rightSide;
+    horse->Mounted = true;
+  }
   anim->setBool("MountSide", rightSide);
   anim->setBool("Mount", true);
 }
@@ -62,11 +64,48 @@ void MountZone::onTriggerEnter(Collider& other) {
   if (!other.object().compareTag("Rider")) return;
   RiderMount* who = other.object().getInParent<RiderMount>();
   if (!who || (rider && who != rider)) return;
-  if (who->isMounted()) {
-    who->Dismount();
+  enter(*who);
+}
+
+void MountZone::enter(RiderMount& who) {
+  if (who.isMounted()) {
+    who.Dismount();
   } else {
-    who->Mount(rightSide);
+    who.Mount(rightSide);
   }
+}
+
+bool MountZone::contains(Vec3 point) const {
+  const Vec3 local = transform().inverseTransformPoint(point) - center;
+  return std::abs(local.x) <= size.x * 0.5F && std::abs(local.y) <= size.y * 0.5F && std::abs(local.z) <= size.z * 0.5F;
+}
+
+void MountZone::update() {
+  if (!watch || !rider) return;
+  // Stepping in counts once, as a trigger's enter would: standing inside does nothing more.
+  const bool inside = contains(rider->transform().position());
+  if (inside && !inside_) enter(*rider);
+  inside_ = inside;
+}
+
+void RiderWalk::start() { startedAt_ = time().time(); }
+
+void RiderWalk::update() {
+  if (arrived_ || time().time() - startedAt_ < delay) return;
+  Transform& t = transform();
+  Vec3 way = to - t.localPosition();
+  way.y = 0.0F;
+  const float left = glm::length(way);
+  const float step = pace * static_cast<float>(std::max(0.0, time().deltaTime()));
+  if (left <= std::max(step, 1e-4F)) {
+    t.setLocalPosition(Vec3{to.x, t.localPosition().y, to.z});
+    t.setLocalRotation(identityRotation());
+    arrived_ = true;
+    return;
+  }
+  const Vec3 dir = way / left;
+  t.setLocalPosition(t.localPosition() + dir * step);
+  t.setLocalRotation(slerp(t.localRotation(), lookRotation(dir, kUp), clamp01(step * 4.0F)));
 }
 
 namespace {
@@ -87,10 +126,14 @@ float leanForSpeed(float speed) {
 // neck at the gallop and the sprint. Within reach, because the rider leans as far.
 float pushForSpeed(float speed) { return 0.26F * clamp01((speed - 1.3F) / 4.7F); }
 
+constexpr float kStep = 0.9F;  // metres of ground a pair of steps covers on foot
+
 }  // namespace
 
 void RiderPose::start() {
   if (!riderAnim) riderAnim = get<Animator>();
+  // What the animator says now is taken at once, not eased into from the pose at building.
+  posed_ = false;
   ready();
 }
 
@@ -192,14 +235,28 @@ void RiderPose::pose(float delta) {
   side_ = lerp(side_, sideWanted * seated, follow);
   rise_ = lerp(rise_, rise * seated, follow);
 
-  // The pelvis: over the saddle, or on an arc from the ground beside the horse.
+  // The pelvis: over the saddle, or on an arc from where the rider stands beside the horse.
   const Transform& ground = horseRoot ? *horseRoot : *seat;
   const Vec3 inSaddle = seat->position() + seat->up() * rise_;
+  // Standing straight-legged, the soles just on the ground.
+  const float hipHeight = (thighLength + shinLength) * 0.98F + 0.01F;
   const float out = rightSide ? 0.85F : -0.85F;
-  const Vec3 beside = ground.transformPoint(Vec3{out, 0.95F, 0.15F});
+  const Vec3 standing = onFoot ? onFoot->position() : ground.transformPoint(Vec3{out, 0.0F, 0.15F});
+  const Quat standingFacing = onFoot ? onFoot->rotation() : ground.rotation();
+  if (haveFoot_) {
+    Vec3 walked = standing - lastFoot_;
+    walked.y = 0.0F;
+    const float moved = glm::length(walked);
+    stride_ = std::fmod(stride_ + moved, kStep);
+    // The feet come together again once the rider stands still.
+    walking_ = lerp(walking_, moved > 1e-4F ? 1.0F : 0.0F, clamp01(delta * 8.0F));
+  }
+  lastFoot_ = standing;
+  haveFoot_ = true;
+  const Vec3 beside = standing + kUp * hipHeight;
   const Vec3 pelvisAt = lerp(beside, inSaddle, seated) + kUp * (0.35F * std::sin(3.1415927F * seated));
   pelvis->setPosition(pelvisAt);
-  pelvis->setRotation(slerp(ground.rotation(), seat->rotation(), seated));
+  pelvis->setRotation(slerp(standingFacing, seat->rotation(), seated));
   torso->setLocalRotation(angleAxis(-side_, kForward) * angleAxis(forward_, kRight));
   // Eyes stay on the track ahead.
   if (head) head->setLocalRotation(angleAxis(-forward_ * 0.8F, kRight) * angleAxis(side_ * 0.5F, kForward));
@@ -219,16 +276,21 @@ void RiderPose::pose(float delta) {
     const Vec3 elbow = torso->transformDirection(Vec3{sign * 0.6F, -0.2F, -1.0F});
     placeLimb(torso, upperArm[i], forearm[i], upperArmLength, forearmLength, hand, elbow, handMiss_[i]);
     if (bit[i]) {
-      // From the fist over the crest of the neck to the bit ring.
-      const Vec3 fist = forearm[i]->transformPoint(Vec3{0.0F, -forearmLength, 0.0F});
+      // From the fist over the crest of the neck to the bit ring; off the horse the reins
+      // lie on the withers, where the hands find them again.
+      const Vec3 inHand = forearm[i]->transformPoint(Vec3{0.0F, -forearmLength, 0.0F});
+      const Vec3 fist = hands[i] ? lerp(hands[i]->position(), inHand, seated) : inHand;
       const Vec3 guide = reinGuide[i] ? reinGuide[i]->position() : lerp(fist, bit[i]->position(), 0.5F);
       stretch(reins[i], fist, guide, up);
       stretch(reinEnds[i], guide, bit[i]->position(), up);
     }
 
-    // Feet in the stirrups; on the ground under the hips when standing.
+    // Feet in the stirrups; on the ground under the hips when standing, stepping out in
+    // turn while walking.
     const Vec3 hipAt = pelvis->transformPoint(hip_[i]);
-    const Vec3 onGround = hipAt - up * (thighLength + shinLength) * 0.98F;
+    const float swing = 6.2831853F * stride_ / kStep + (i == Left ? 0.0F : 3.1415927F);
+    const Vec3 stepping = pelvis->forward() * (0.16F * std::sin(swing)) + up * (0.07F * std::max(0.0F, std::cos(swing)));
+    const Vec3 onGround = hipAt - up * (thighLength + shinLength) * 0.98F + stepping * (walking_ * (1.0F - seated));
     const Vec3 stirrup = feet[i] ? feet[i]->position() : onGround;
     const Vec3 foot = lerp(onGround, stirrup, seated);
     const Vec3 knee = knees[i] ? knees[i]->position() - hipAt : pelvis->forward();

@@ -23,6 +23,9 @@ class RiderMount : public Component {
   HorseController* horse = nullptr;
   // The rider's own animator, taken from the rider's object at start.
   Animator* anim = nullptr;
+  // A horse for show (the race intro's) has no controller to tell: the rider only plays its
+  // states.
+  bool forShow = false;
 
   void start() override;
 
@@ -53,15 +56,49 @@ class Rider : public RiderMount {};
 // The rider that sits on the horse for the player's mounted view.
 class RiderControllerMounted : public RiderMount {};
 
-// On a trigger volume beside the horse: a rider (a collider tagged "Rider" whose object or a
-// parent carries a RiderMount) stepping into it gets on from that side; stepping into it
-// again while on gets off.
+// A volume beside the horse: a rider stepping into it gets on from that side; stepping into
+// it again while on gets off. Riders are met two ways: as a trigger collider on the zone's
+// object reports them (a collider tagged "Rider" whose object or a parent carries a
+// RiderMount), or, with `watch`, by looking every frame whether the zone's own `rider`
+// stands inside the box. The watch needs no collider, so a zone can stand beside a horse
+// whose race the physics must run exactly as without it.
 class MountZone : public Component {
  public:
   bool rightSide = false;  // the volume is on the horse's right
   RiderMount* rider = nullptr;  // the rider this horse takes; unset: whoever steps in
+  bool watch = false;
+  // The box watched for `rider`, in the zone object's frame: a standing rider's height and
+  // a stride each way.
+  Vec3 size{0.6F, 2.0F, 0.8F};
+  Vec3 center{0.0F, 1.0F, 0.0F};
 
   void onTriggerEnter(Collider& other) override;
+  void update() override;
+
+  // Whether a point (world) is inside the watched box.
+  bool contains(Vec3 point) const;
+
+ private:
+  void enter(RiderMount& who);
+  bool inside_ = false;
+};
+
+// Walks a rider on foot over the ground to `to` (in the rider's parent's frame: beside its
+// horse), at a walker's pace after standing `delay` scaled seconds, facing where it goes and,
+// once there, the way the horse faces.
+class RiderWalk : public Component {
+ public:
+  Vec3 to{0.0F};
+  float pace = 1.5F;   // metres a second
+  float delay = 0.0F;  // scaled seconds
+
+  void start() override;
+  void update() override;
+  bool arrived() const { return arrived_; }
+
+ private:
+  double startedAt_ = 0.0;
+  bool arrived_ = false;
 };
 
 // Poses the jockey figure every frame: seated on the horse's saddle (rising out of it at the
@@ -77,6 +114,9 @@ class RiderPose : public Component {
   HorseGait* gait = nullptr;       // the horse's gait: speed, jump, turning
   Animator* riderAnim = nullptr;   // the rider's animator; taken from the object at start
   Transform* horseRoot = nullptr;  // the horse's own object: the ground beside it
+  // Where the rider stands and faces while off the horse (one walking up to it); unset:
+  // beside the horse on the side it mounts from.
+  Transform* onFoot = nullptr;
   Transform* seat = nullptr;       // the horse's RidersLink
   std::array<Transform*, 2> hands{};  // reins (LeftIK, RightIK)
   std::array<Transform*, 2> knees{};  // where the knees point (LeftKnee, RightKnee)
@@ -120,6 +160,10 @@ class RiderPose : public Component {
   float side_ = 0.0F;
   float rise_ = 0.0F;
   float seated_ = 1.0F;
+  float stride_ = 0.0F;   // metres walked on foot, for the legs' step
+  float walking_ = 0.0F;  // 1 while walking, 0 standing
+  bool haveFoot_ = false;
+  Vec3 lastFoot_{0.0F};
   std::array<float, 2> handMiss_{};
   std::array<float, 2> footMiss_{};
   std::array<Vec3, 2> shoulder_{};

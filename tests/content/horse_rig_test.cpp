@@ -13,6 +13,7 @@
 #include "horse/horse_gait.h"
 #include "horse/limb_solver.h"
 #include "horse/rider.h"
+#include "platform/log.h"
 #include "platform/world.h"
 
 namespace gallop {
@@ -252,6 +253,63 @@ TEST(Jockey, HandsReachTheReinsAndFeetTheStirrupsAtEveryPace) {
   }
   // Crouched forward in the sprint, upright at the walk.
   EXPECT_GT(pose->forwardLean(), leanAtWalk + 25.0F);
+}
+
+// A show horse's jockey starts on foot beside it, steps along to the saddle, climbs on and
+// sits with its hands on the reins by the time walkUpAndMount said; the horse never moves.
+TEST(Jockey, WalksUpOnFootAndClimbsIntoTheSaddle) {
+  World world;
+  SceneObject* root = nullptr;
+  float seconds = 0.0F;
+  world.build([&] {
+    root = &world.createObject("Horse");
+    HorseLook look = raceAssets().playerLook;
+    look.coat = raceAssets().horseSkins.front();
+    buildShowHorse(*root, look, true);
+    seconds = walkUpAndMount(*root, true);
+  });
+  RiderPose* pose = root->getInChildren<RiderPose>();
+  RiderMount* rider = root->getInChildren<RiderMount>();
+  ASSERT_TRUE(pose && rider);
+  EXPECT_GT(seconds, 1.5F);
+  EXPECT_LT(seconds, 2.5F);
+  auto footAt = [&](int side) {
+    return pose->shin[static_cast<std::size_t>(side)]->transformPoint(Vec3{0.0F, -pose->shinLength, 0.0F});
+  };
+
+  world.step(kFrame);
+  EXPECT_FLOAT_EQ(pose->seated(), 0.0F);
+  EXPECT_GT(pose->pelvis->position().x, 1.5F) << "a few steps off the right side";
+  EXPECT_NEAR(pose->pelvis->position().y, 0.9F, 0.1F) << "standing, not hanging in the air";
+  float stepApart = 0.0F;
+  float lastSeated = 0.0F;
+  bool climbing = false;
+  const int frames = static_cast<int>((seconds + 0.2F) / kFrame);
+  for (int f = 0; f < frames; ++f) {
+    world.step(kFrame);
+    ASSERT_GE(pose->seated(), lastSeated - 1e-4F) << "the climb goes one way";
+    lastSeated = pose->seated();
+    if (pose->seated() == 0.0F) {
+      // One foot on the ground, the other on it or stepping over it.
+      ASSERT_LT(std::min(footAt(0).y, footAt(1).y), 0.03F) << "frame " << f;
+      ASSERT_LT(std::max(footAt(0).y, footAt(1).y), 0.12F) << "frame " << f;
+      for (const auto side : {RiderPose::Left, RiderPose::Right}) ASSERT_LT(pose->footMiss(side), 0.02F);
+      const Vec3 apart = pose->pelvis->inverseTransformDirection(footAt(0) - footAt(1));
+      stepApart = std::max(stepApart, std::abs(apart.z));
+    } else {
+      climbing = true;
+      EXPECT_TRUE(rider->isMounted());
+    }
+  }
+  EXPECT_TRUE(climbing);
+  EXPECT_GT(stepApart, 0.15F) << "it walks, one foot before the other";
+  EXPECT_FLOAT_EQ(pose->seated(), 1.0F);
+  for (const auto side : {RiderPose::Left, RiderPose::Right}) {
+    EXPECT_LT(pose->handMiss(side), 0.02F);
+    EXPECT_LT(pose->footMiss(side), 0.02F);
+  }
+  EXPECT_LT(glm::length(root->transform().position()), 1e-6F);
+  for (const auto& line : world.log().captured()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 }  // namespace

@@ -218,5 +218,89 @@ TEST(MountZoneTest, OnlyRidersAndTheZonesOwnRiderGetOn) {
   EXPECT_FALSE(w.horse().Mountedside);  // the left side
 }
 
+// A zone that watches its rider needs no collider: the rider walking up on foot gets on the
+// moment it steps in, from the zone's side, and not again while it stands there; walking out
+// and back in while on gets it off.
+TEST(MountZoneTest, AWatchedZoneSeesItsRiderWalkInWithoutAnyCollider) {
+  HorseWorld w(riderless());
+  Rider& rider = w.addRider<Rider>();
+  Animator& riderAnim = *rider.object().get<Animator>();
+  rider.object().transform().setLocalPosition({3.0F, 0.0F, 0.15F});
+  RiderWalk& walk = rider.object().add<RiderWalk>();
+  walk.to = {0.85F, 0.0F, 0.15F};
+  walk.pace = 1.5F;
+  SceneObject& right = w.world().createObject("RightMount", &w.horseObject());
+  right.transform().setLocalPosition({0.85F, 0.0F, 0.15F});
+  MountZone& zone = right.add<MountZone>();
+  zone.rightSide = true;
+  zone.rider = &rider;
+  zone.watch = true;
+  w.begin();
+  EXPECT_FALSE(rider.isMounted());
+
+  // 3 m out, the box's edge 1.15 m out: some 1.2 s of walking.
+  w.runFor(1.0);
+  EXPECT_FALSE(rider.isMounted()) << "still outside the box";
+  w.runFor(0.3);
+  EXPECT_TRUE(rider.isMounted());
+  EXPECT_TRUE(w.horse().Mounted);
+  EXPECT_TRUE(w.horse().Mountedside);
+  EXPECT_TRUE(zone.contains(rider.object().transform().position()));
+  w.runFor(kRiderMountLength + 0.5F);
+  EXPECT_TRUE(walk.arrived());
+  EXPECT_EQ(mountedTag(riderAnim), "Mounted");
+  EXPECT_TRUE(rider.isMounted()) << "standing in the box is no second step in";
+
+  // Out of the box and back in: off again.
+  rider.object().transform().setLocalPosition({2.0F, 0.0F, 0.15F});
+  w.frame();
+  rider.object().transform().setLocalPosition({0.85F, 0.0F, 0.15F});
+  w.frame();
+  EXPECT_FALSE(rider.isMounted());
+  w.frame(2);
+  EXPECT_EQ(mountedTag(riderAnim), "Unmounting");
+  EXPECT_FALSE(w.horse().Mounted);
+  EXPECT_TRUE(w.errors().empty());
+}
+
+TEST(MountZoneTest, TheWatchedBoxFollowsTheHorse) {
+  HorseWorld w(riderless());
+  SceneObject& left = w.world().createObject("LeftMount", &w.horseObject());
+  left.transform().setLocalPosition({-0.85F, 0.0F, 0.15F});
+  MountZone& zone = left.add<MountZone>();
+  w.horseObject().transform().setPosition({10.0F, 0.0F, 5.0F});
+  w.horseObject().transform().setRotation(angleAxis(90.0F, kUp));  // facing +X: its left is +Z
+  const struct {
+    Vec3 at;
+    bool inside;
+  } cases[] = {
+      {{10.15F, 1.0F, 5.85F}, true},    // beside the saddle, hip high
+      {{10.15F, 2.1F, 5.85F}, false},   // above a standing rider's head
+      {{10.15F, 1.0F, 4.15F}, false},   // the other side
+      {{10.15F, 1.0F, 6.3F}, false},    // a stride too far out
+      {{10.5F, 0.05F, 5.6F}, true},     // near the edge, on the ground
+  };
+  for (const auto& c : cases) EXPECT_EQ(zone.contains(c.at), c.inside) << c.at.x << " " << c.at.y << " " << c.at.z;
+}
+
+// A horse for show has no controller: its rider still gets on and off, and nothing is reported.
+TEST(MountedTest, ARiderOnAHorseForShowOnlyPlaysItsStates) {
+  World world;
+  SceneObject& horse = world.createObject("ShowHorse");
+  SceneObject& o = world.createObject("Rider", &horse);
+  Animator& anim = o.add<Animator>(buildRiderGraph());
+  Rider& rider = o.add<Rider>();
+  rider.forShow = true;
+  world.step(1.0 / 60.0);
+  rider.Mount(true);
+  EXPECT_TRUE(rider.isMounted());
+  world.runFor(0.2, 1.0 / 60.0);
+  EXPECT_EQ(mountedTag(anim), "Mounting");
+  rider.Dismount();
+  world.runFor(0.2, 1.0 / 60.0);
+  EXPECT_EQ(mountedTag(anim), "Unmounting");
+  for (const auto& line : world.log().captured()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
 }  // namespace
 }  // namespace gallop::test
