@@ -24,6 +24,16 @@ float yawDegrees(const SceneObject& o) {
 
 std::string mountedTag(const Animator& rider) { return rider.currentState(rider.layerIndex("Mounted")).tag; }
 
+// Just after the rider stepped back into its zone: getting off, and the horse let go of as
+// soon as the rider starts down.
+void expectGettingOff(HorseWorld& w, const Rider& rider, const Animator& riderAnim) {
+  EXPECT_FALSE(rider.isMounted());
+  w.frame(2);
+  EXPECT_EQ(mountedTag(riderAnim), "Unmounting");
+  EXPECT_FALSE(w.horse().Mounted);
+  EXPECT_TRUE(w.errors().empty());
+}
+
 TEST(MountedTest, TheHorseWaitsWhileTheRiderGetsOnThenMovesAndTurns) {
   HorseWorld w(riderless());
   Rider& rider = w.addRider<Rider>();
@@ -187,11 +197,7 @@ TEST(MountZoneTest, ARiderSteppingInGetsOnFromThatSideAndOffAgain) {
 
   // Back into the volume: off again.
   zone.onTriggerEnter(feet);
-  EXPECT_FALSE(rider.isMounted());
-  w.frame(2);
-  EXPECT_EQ(mountedTag(riderAnim), "Unmounting");
-  EXPECT_FALSE(w.horse().Mounted);
-  EXPECT_TRUE(w.errors().empty());
+  expectGettingOff(w, rider, riderAnim);
 }
 
 TEST(MountZoneTest, OnlyRidersAndTheZonesOwnRiderGetOn) {
@@ -256,11 +262,7 @@ TEST(MountZoneTest, AWatchedZoneSeesItsRiderWalkInWithoutAnyCollider) {
   w.frame();
   rider.object().transform().setLocalPosition({0.85F, 0.0F, 0.15F});
   w.frame();
-  EXPECT_FALSE(rider.isMounted());
-  w.frame(2);
-  EXPECT_EQ(mountedTag(riderAnim), "Unmounting");
-  EXPECT_FALSE(w.horse().Mounted);
-  EXPECT_TRUE(w.errors().empty());
+  expectGettingOff(w, rider, riderAnim);
 }
 
 TEST(MountZoneTest, TheWatchedBoxFollowsTheHorse) {
