@@ -1,6 +1,9 @@
 #include "content/settings_screen.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "content/ui_builder.h"
@@ -22,6 +25,15 @@ const Color kDim = Color::fromHex("#000000b0");
 std::string percent(int v) { return std::to_string(v) + "%"; }
 
 int stepped(int value, int step, int lo, int hi) { return std::clamp(value + step, lo, hi); }
+
+// "N" as a whole number of percent, put on the nearest step of lo…hi; nothing when it is not one.
+std::optional<int> percentOn(std::string_view text, int step, int lo, int hi) {
+  int v = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (err != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const int snapped = lo + static_cast<int>(std::lround(static_cast<double>(std::clamp(v, lo, hi) - lo) / step)) * step;
+  return std::clamp(snapped, lo, hi);
+}
 
 void setText(Text* t, const std::string& s) {
   if (t) t->text = s;
@@ -144,6 +156,23 @@ void SettingsScreen::command(std::string_view name) {
   } else if (name == "Cancel") {
     if (capture_) say("Nothing changed");
     endCapture();
+  } else if (const auto eq = name.find('='); eq != std::string_view::npos) {
+    // A slider dragged: the value it was let go at, or passed over.
+    const std::string_view which = name.substr(0, eq);
+    const bool tilt = which == "Tilt";
+    int PlayerSettings::*field = which == "Music"     ? &PlayerSettings::musicVolume
+                                 : which == "Effects" ? &PlayerSettings::effectsVolume
+                                 : tilt               ? &PlayerSettings::tiltSensitivity
+                                                      : nullptr;
+    const std::optional<int> to =
+        field ? percentOn(name.substr(eq + 1), tilt ? t : v, tilt ? PlayerSettings::kTiltMin : 0,
+                          tilt ? PlayerSettings::kTiltMax : 100)
+              : std::nullopt;
+    if (!to) {
+      log().error("SettingsScreen: no slider value '" + std::string(name) + "'");
+      return;
+    }
+    change([&](PlayerSettings& s) { s.*field = *to; });
   } else if (name.starts_with("Key.")) {
     bind(name.substr(4), false);
   } else if (name.starts_with("Pad.")) {
@@ -183,7 +212,8 @@ SettingsScreen& buildSettingsScreen(World& world, UiBuilder& ui, SceneObject& ca
   auto rowCaption = [&](const std::string& id, const char* text) {
     UiBuilder::label(w, id + "Caption", text, kCenter, {-700, y}, {320, 84}, caption);
   };
-  auto stepper = [&](const std::string& id, const char* text, Slider*& bar, Text*& value, float lo, float hi) {
+  auto stepper = [&](const std::string& id, const char* text, Slider*& bar, Text*& value, float lo, float hi,
+                     int step) {
     rowCaption(id, text);
     ui.button(w, id + "-", "-", kCenter, {-490, y}, {84, 84}, cmd(id + "-"), "button", kButton.sized(56));
     SceneObject& track = UiBuilder::widget(w, id + "Bar", kCenter, {-330, y}, {210, 30});
@@ -191,6 +221,11 @@ SettingsScreen& buildSettingsScreen(World& world, UiBuilder& ui, SceneObject& ca
     bar = &track.add<Slider>();
     bar->setMinValue(lo);
     bar->setMaxValue(hi);
+    bar->step = static_cast<float>(step);
+    // A drag or a key on the slider runs the command the script would, with the value asked for.
+    bar->onValueChanged = [&world, id](float to) {
+      runUiCommand(world, {UiVerb::Settings, id + "=" + std::to_string(std::lround(to))});
+    };
     ui.button(w, id + "+", "+", kCenter, {-170, y}, {84, 84}, cmd(id + "+"), "button", kButton.sized(56));
     value = &UiBuilder::label(w, id + "Value", "", kCenter, {-70, y}, {110, 84}, kValue.sized(40));
     y -= 95.0F;
@@ -201,12 +236,12 @@ SettingsScreen& buildSettingsScreen(World& world, UiBuilder& ui, SceneObject& ca
     value = b.object().findPath("Label")->get<Text>();
     y -= 95.0F;
   };
-  stepper("Music", "Music volume", s.musicBar, s.musicValue, 0.0F, 100.0F);
-  stepper("Effects", "Effects volume", s.effectsBar, s.effectsValue, 0.0F, 100.0F);
+  stepper("Music", "Music volume", s.musicBar, s.musicValue, 0.0F, 100.0F, PlayerSettings::kVolumeStep);
+  stepper("Effects", "Effects volume", s.effectsBar, s.effectsValue, 0.0F, 100.0F, PlayerSettings::kVolumeStep);
   toggle("Fullscreen", "Fullscreen", s.fullscreenValue);
   toggle("Quality", "Picture quality", s.qualityValue);
   stepper("Tilt", "Tilt sensitivity", s.tiltBar, s.tiltValue, static_cast<float>(PlayerSettings::kTiltMin),
-          static_cast<float>(PlayerSettings::kTiltMax));
+          static_cast<float>(PlayerSettings::kTiltMax), PlayerSettings::kTiltStep);
   toggle("Ghost", "Ghost horse", s.ghostValue);
   toggle("Camera", "Camera view", s.cameraValue);
 

@@ -7,7 +7,8 @@
 //
 // Commands: Open, Close, Music-, Music+, Effects-, Effects+, Tilt-, Tilt+, Fullscreen,
 // Quality, Ghost, Camera, Defaults, Bind.ACTION.SLOT (SLOT: Key1, Key2, Pad), Key.NAME,
-// Pad.NAME, Cancel.
+// Pad.NAME, Cancel, and Music=N, Effects=N, Tilt=N (a slider dragged to N percent, kept to
+// its range and steps).
 #include <array>
 #include <optional>
 #include <string>

@@ -324,6 +324,45 @@ struct Mix {
     }
   }
 
+  // Holds the peaks down to `ceiling` of the loudest one, looking a few milliseconds ahead and
+  // letting go slowly, so the whole mix can then be brought up without its hits clipping: how
+  // a tune is made loud enough to carry at a low playback volume. A loop is limited as it
+  // plays round, so its gain runs on across the join.
+  void limit(float ceiling) {
+    const std::size_t n = s.size();
+    float top = 0.0F;
+    for (float x : s) top = std::max(top, std::fabs(x));
+    if (n == 0 || top <= 0.0F) return;
+    const float threshold = ceiling * top;
+    const std::size_t ahead = static_cast<std::size_t>(0.004F * kRate);
+    const float attack = 1.0F - std::exp(-3.0F / static_cast<float>(ahead));
+    const float release = 1.0F - std::exp(-1.0F / (0.15F * kRate));
+    const auto sample = [&](std::size_t i) { return loop ? s[i % n] : (i < n ? s[i] : 0.0F); };
+    std::vector<float> gain(n, 1.0F);
+    float g = 1.0F;
+    // A loop runs its last second first, so the gain it starts with is the one it ends with.
+    const std::size_t preroll = loop ? std::min(n, static_cast<std::size_t>(kRate)) : 0;
+    for (std::size_t k = 0; k < preroll + n; ++k) {
+      const std::size_t i = (k + n - preroll) % n;
+      float peak = 0.0F;
+      for (std::size_t j = 0; j <= ahead; ++j) peak = std::max(peak, std::fabs(sample(i + j)));
+      const float want = peak > threshold ? threshold / peak : 1.0F;
+      g += (want - g) * (want < g ? attack : release);
+      if (k >= preroll) gain[i] = g;
+    }
+    for (std::size_t i = 0; i < n; ++i) s[i] *= gain[i];
+  }
+
+  // Rounds off what the limiter let through, as tape does when driven: the mix, brought to a
+  // peak of 1, through tanh(drive·x), so the loud parts thicken instead of clipping.
+  void saturate(float drive) {
+    float top = 0.0F;
+    for (float x : s) top = std::max(top, std::fabs(x));
+    if (top <= 0.0F) return;
+    const float norm = std::tanh(drive);
+    for (float& x : s) x = std::tanh(drive * x / top) / norm;
+  }
+
   // The finished clip, brought to `heardDb` (heardLevel) unless its peaks would pass 0.9 of
   // full scale first. Any constant offset goes: a loop's mean comes off whole, so it still
   // joins itself; a one-shot runs through a blocker a few hertz low, so it starts at rest.
@@ -437,6 +476,10 @@ std::shared_ptr<const AudioClip> menuTune() {
   return m.clip("menu music", -14.0F);
 }
 
+constexpr float kRaceMusicLimit = 0.2F;
+constexpr float kRaceMusicDrive = 2.0F;
+constexpr float kRaceMusicHeardDb = -4.0F;
+
 // The race: a driving loop in A minor at a gallop's pace; the drums keep the hoofbeat rhythm.
 std::shared_ptr<const AudioClip> raceTune() {
   const Tune t{144.0F,
@@ -461,17 +504,18 @@ std::shared_ptr<const AudioClip> raceTune() {
       m.chord(brassWave(), bar + (static_cast<float>(k) + 0.5F) * beat, {hz(c.pad[0]), hz(c.pad[1]), hz(c.pad[2])},
               0.3F * beat, 0.06F, 0.006F, 0.12F, 0.03F, 0.35F);
     }
-    // Bass in eighths: root, root, octave, root — the gallop's da-da-DUM.
+    // Bass in eighths: root, root, octave, root — the gallop's da-da-DUM; an octave above the
+    // chord's root, where a laptop's or a phone's speaker still plays it.
     for (int k = 0; k < 8; ++k) {
-      const int note = c.root + (k % 4 == 2 ? 12 : 0) - 12;
-      m.tone(warmWave(), bar + static_cast<float>(k) * 0.5F * beat, hz(note + 12), 0.42F * beat, 0.28F, 0.004F, 0.18F,
+      const int note = c.root + 12 + (k % 4 == 2 ? 12 : 0);
+      m.tone(warmWave(), bar + static_cast<float>(k) * 0.5F * beat, hz(note), 0.42F * beat, 0.28F, 0.004F, 0.18F,
              0.02F, 0.5F);
     }
     // Drums: kick on one and three, snare on two and four, hats on every eighth.
     for (int k = 0; k < 4; ++k) {
       const float at = bar + static_cast<float>(k) * beat;
       if (k % 2 == 0) {
-        m.thump(at, 150.0F, 50.0F, 0.55F, 0.09F, 0.25F);
+        m.thump(at, 150.0F, 50.0F, 0.4F, 0.09F, 0.25F);
       } else {
         m.noise(0xD2u + static_cast<std::uint32_t>(b * 4 + k), at, 0.18F, 0.35F, 0.001F, 0.05F, 1800.0F, 1400.0F, 0.8F);
         m.thump(at, 240.0F, 180.0F, 0.18F, 0.04F, 0.1F);
@@ -490,7 +534,11 @@ std::shared_ptr<const AudioClip> raceTune() {
            0.4F);
   }
   m.reverb(0.2F, 1.0F);
-  return m.clip("race music", -14.0F);
+  // The race plays its music quietly under the hooves and the crowd of effects, so the tune
+  // itself is mastered loud: the drum peaks held down, the rest brought up to the ceiling.
+  m.limit(kRaceMusicLimit);
+  m.saturate(kRaceMusicDrive);
+  return m.clip("race music", kRaceMusicHeardDb);
 }
 
 // A hoof on packed dirt: the thud of the hoof, the crunch of the ground under it, and a small

@@ -116,6 +116,12 @@ class Slider : public Component {
   // Value as a fraction of the range (0 when the range is empty).
   float normalizedValue() const;
 
+  // What the player asks for by dragging the slider or pressing left and right on it: the
+  // value wanted, inside the range and on a whole `step` from the minimum (0: any value, and
+  // a tenth of the range a key press). Without it the slider only shows its value.
+  std::function<void(float)> onValueChanged;
+  float step = 0.0F;
+
  private:
   float value_ = 0.0F;
   float min_ = 0.0F;

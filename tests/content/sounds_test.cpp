@@ -114,14 +114,15 @@ TEST(Sounds, EveryClipIsHeardShapedAndJoinsWhereItLoops) {
   }
 }
 
-// Heard side by side, no clip drowns the others or gets lost under the music: every one sits
-// within a band under the music's level, the button click and the hoofbeats (heard many times
-// a second) lowest, and none louder than the loudest music by more than a little.
+// Heard side by side, no clip drowns the others or gets lost under the music: every effect sits
+// within a band under the menu music's level, the button click and the hoofbeats (heard many
+// times a second) lowest, and none louder than the music by more than a little.
 TEST(Sounds, TheClipsAreHeardAtLevelsThatSitTogether) {
-  const double music = std::max(heardDb(*menuMusicClip()), heardDb(*raceMusicClip()));
+  const double music = heardDb(*menuMusicClip());
   EXPECT_GT(music, -18.0);
   EXPECT_LT(music, -10.0);
   for (const ClipCase& c : kClips) {
+    if (std::string(c.name) == "race music") continue;  // mastered for its low volume, below
     const double level = heardDb(*c.make());
     EXPECT_LT(level, music + 2.0) << c.name << " is far louder than the music";
     EXPECT_GT(level, music - 13.0) << c.name << " is lost under the music";
@@ -130,6 +131,22 @@ TEST(Sounds, TheClipsAreHeardAtLevelsThatSitTogether) {
   const double hooves = heardDb(*hoofstepClip(0));
   for (const auto& event : {hurdleKnockClip(), pickupChimeClip(), jumpSoundClip(), winStingClip(), failStingClip()}) {
     EXPECT_GT(heardDb(*event), hooves + 3.0) << event->name;
+  }
+}
+
+// As the game plays them: the race runs its music at a twentieth of full volume and the menu
+// at a quarter, the hoofbeats at a third and the other effects at full. The race music's clip
+// is mastered loud for that, so in the race it is heard near the menu's music and above the
+// bed of hoofbeats rather than under everything; its peaks still keep their headroom.
+TEST(Sounds, TheRaceMusicCarriesAtTheVolumeTheRacePlaysIt) {
+  const auto played = [](const AudioClip& c, double volume) { return heardDb(c) + 20.0 * std::log10(volume); };
+  const double menu = played(*menuMusicClip(), 0.25);
+  const double race = played(*raceMusicClip(), 0.05);
+  const double hooves = played(*hoofstepClip(0), 0.35);
+  EXPECT_GT(race, menu - 6.0) << "race " << race << " dB against the menu's " << menu << " dB";
+  EXPECT_GT(race, hooves) << "race " << race << " dB under the hoofbeats' " << hooves << " dB";
+  for (const auto& effect : {hurdleKnockClip(), pickupChimeClip(), jumpSoundClip()}) {
+    EXPECT_GT(race, played(*effect, 1.0) - 16.0) << "lost under the " << effect->name;
   }
 }
 

@@ -124,54 +124,21 @@ class AdOverlayWindowTest : public ::testing::Test {
   }
   // A left click at a canvas point, as the mouse sends it, then one frame.
   void click(Vec2 canvasPoint) {
-    const Vec2 p = windowPoint(canvasPoint);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.button.windowID = SDL_GetWindowID(runner().window());
-      e.button.which = 0;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = static_cast<int>(p.x);
-      e.button.y = static_cast<int>(p.y);
-      SDL_PushEvent(&e);
-    }
+    for (const bool down : {true, false}) push(mouseButtonEvent(runner().window(), windowPoint(canvasPoint), down));
     frames(1);
   }
   // A finger's tap at a canvas point, then one frame.
   void tap(Vec2 canvasPoint) {
-    const Vec2 p = windowPoint(canvasPoint);
-    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.tfinger.touchId = 1;
-      e.tfinger.fingerId = 7;
-      e.tfinger.x = p.x / static_cast<float>(kWindowW);
-      e.tfinger.y = p.y / static_cast<float>(kWindowH);
-      e.tfinger.pressure = 1.0F;
-      SDL_PushEvent(&e);
-    }
+    const Vec2 size{static_cast<float>(kWindowW), static_cast<float>(kWindowH)};
+    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) push(fingerEvent(type, 7, windowPoint(canvasPoint), size));
     frames(1);
   }
   void key(SDL_Keycode sym) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.key.windowID = SDL_GetWindowID(runner().window());
-      e.key.keysym.sym = sym;
-      e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-      SDL_PushEvent(&e);
-    }
+    for (const bool down : {true, false}) push(keyEvent(runner().window(), sym, down));
     frames(1);
   }
   void windowEvent(Uint8 event) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(runner().window());
-    e.window.event = event;
-    SDL_PushEvent(&e);
+    push(test::windowEvent(runner().window(), event));
     frames(1);
   }
   void press(Control control, bool byFinger = false) {

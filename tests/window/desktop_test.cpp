@@ -14,7 +14,7 @@
 #include "platform/world.h"
 #include "support/temp_dir.h"
 #include "window/window_support.h"
-#include "window/x_server.h"
+#include "window/desktop_run.h"
 
 namespace gallop::test {
 namespace {
@@ -39,40 +39,15 @@ class Desktop : public ::testing::Test {
     if (!x_.running()) GTEST_SKIP() << x_.why();
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  void TearDown() override { run_.reset(); }
 
   // Starts gallop on the X server in the background; `script` (if any) on its standard input.
   void start(const std::string& args, const std::string& script = "") {
-    const auto in = dir_ / "stdin.txt";
-    writeFile(in, script);
-    const std::string command = x_.env() + " SDL_AUDIODRIVER=dummy " + GALLOP_BINARY + " --quality low --width " +
-                                std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --store " +
-                                store() + " " + args + " < " + in.string() + " > " + (dir_ / "out.txt").string() +
-                                " 2>&1";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    run_.reset();
+    run_.emplace(x_, dir_.path(), kWidth, kHeight, args, script);
   }
   // The exit status once gallop ends, or nullopt if it is still running after `limit`.
-  std::optional<int> finish(std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
+  std::optional<int> finish(std::chrono::seconds limit) { return run_ ? run_->finish(limit) : std::nullopt; }
   std::string out() const { return readFile(dir_ / "out.txt"); }
   std::string store() const { return (dir_ / "save.db").string(); }
 
@@ -105,7 +80,7 @@ class Desktop : public ::testing::Test {
 
   XServer x_;
   TempDir dir_;
-  pid_t pid_ = -1;
+  std::optional<DesktopRun> run_;
 };
 
 // The player closes the window on the menu: the run ends at once with status 0 (a script

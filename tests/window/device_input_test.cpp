@@ -40,42 +40,12 @@ class DeviceRace : public ::testing::Test {
   WindowRunner& runner() { return game_.runner(); }
   void frames(int n) { game_.frames(n); }
   int script(const std::string& text) { return game_.script(text); }
-  HorseController* horse() {
-    for (HorseController* h : world().findObjectsOfType<HorseController>(false)) {
-      if (h->PlayerControlled) return h;
-    }
-    return nullptr;
-  }
-  bool running() {
-    return world().activeSceneName() == "race" && horse() &&
-           world().time().timeScale() == GController::kRaceScale;
-  }
+  HorseController* horse() { return playerHorseIn(world()); }
+  bool running() { return raceRunning(world()); }
 
-  void key(SDL_Keycode sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(runner().window());
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
-  void padAxis(SDL_GameControllerAxis axis, int value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.which = kPad;
-    e.caxis.axis = static_cast<Uint8>(axis);
-    e.caxis.value = static_cast<Sint16>(value);
-    SDL_PushEvent(&e);
-  }
-  void padButton(SDL_GameControllerButton button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.which = kPad;
-    e.cbutton.button = static_cast<Uint8>(button);
-    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
+  void key(SDL_Keycode sym, bool down) { push(keyEvent(runner().window(), sym, down)); }
+  void padAxis(SDL_GameControllerAxis axis, int value) { push(padAxisEvent(kPad, axis, value)); }
+  void padButton(SDL_GameControllerButton button, bool down) { push(padButtonEvent(kPad, button, down)); }
   // A finger on the centre of the on-screen control at `path`.
   void finger(const std::string& path, SDL_FingerID id, bool down) {
     SceneObject* o = world().find("Canvas");
@@ -86,24 +56,12 @@ class DeviceRace : public ::testing::Test {
     int h = 0;
     SDL_GetWindowSize(runner().window(), &w, &h);
     const Vec2 size{static_cast<float>(w), static_cast<float>(h)};
-    const Vec2 p = canvasToWindow(r.center(), size);
-    SDL_Event e{};
-    e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = p.x / size.x;
-    e.tfinger.y = p.y / size.y;
-    e.tfinger.pressure = 1.0F;
-    SDL_PushEvent(&e);
+    push(fingerEvent(down ? SDL_FINGERDOWN : SDL_FINGERUP, id, canvasToWindow(r.center(), size), size));
   }
 
   // How far the horse turned (radians, + to its right) over `n` frames.
   double turnOver(int n) {
-    const Vec3 before = horse()->transform().forward();
-    const Vec3 right = horse()->transform().right();
-    frames(n);
-    const Vec3 after = horse()->transform().forward();
-    return std::atan2(glm::dot(after, right), glm::dot(after, before));
+    return turnWhile(*horse(), [&] { frames(n); });
   }
   // Metres the horse covered over `n` frames.
   double runOver(int n) {
@@ -251,11 +209,7 @@ TEST_F(DeviceRace, LosingFocusLetsGoOfEverything) {
   Input& in = world().input();
   ASSERT_TRUE(in.held("LeftShift"));
   ASSERT_EQ(in.axis("Horizontal1"), -1.0F);
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = SDL_GetWindowID(runner().window());
-  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  SDL_PushEvent(&e);
+  push(windowEvent(runner().window(), SDL_WINDOWEVENT_FOCUS_LOST));
   frames(1);
   ASSERT_TRUE(world().appPaused());
   in.latch();  // what the first frame back reads
@@ -360,12 +314,7 @@ TEST(DeviceKeys, TheLeftStickMovesTheFocusWithADeadZoneAndRepeats) {
     DeviceInput devices(false);
     std::vector<UiAction> sent;
     for (const Move& m : c.moves) {
-      SDL_Event e{};
-      e.type = SDL_CONTROLLERAXISMOTION;
-      e.caxis.which = kPad;
-      e.caxis.axis = static_cast<Uint8>(m.axis);
-      e.caxis.value = static_cast<Sint16>(m.value);
-      devices.handleEvent(world, e, [&](UiAction a) { sent.push_back(a); });
+      devices.handleEvent(world, padAxisEvent(kPad, m.axis, m.value), [&](UiAction a) { sent.push_back(a); });
     }
     EXPECT_EQ(sent, c.actions) << c.name;
   }
@@ -375,14 +324,7 @@ TEST(DeviceKeys, TheLeftStickMovesTheFocusWithADeadZoneAndRepeats) {
   DeviceInput devices(false);
   std::vector<UiAction> sent;
   const auto record = [&](UiAction a) { sent.push_back(a); };
-  const auto stick = [&](int x) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.which = kPad;
-    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
-    e.caxis.value = static_cast<Sint16>(x);
-    devices.handleEvent(world, e, record);
-  };
+  const auto stick = [&](int x) { devices.handleEvent(world, padAxisEvent(kPad, SDL_CONTROLLER_AXIS_LEFTX, x), record); };
   const auto seconds = [&](double s) {
     for (int i = 0; i < static_cast<int>(std::lround(s * 60.0)); ++i) devices.beforeFrame(world, 1.0 / 60.0, record);
   };

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <SDL_mixer.h>
 
+#include "app/replay.h"
 #include "app/window/mixer_audio.h"
+#include "app/window/ui_draw.h"
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
 #include "horse/horse_controller.h"
@@ -19,6 +23,7 @@
 #include "race/race_controller.h"
 #include "track/camera_view.h"
 #include "ui_window_fixture.h"
+#include "window/desktop_run.h"
 
 namespace gallop::ui_test {
 namespace {
@@ -32,50 +37,19 @@ class OptionsWindow : public UiWindowTest {
   const PlayerSettings& settings() { return playerSettings(world()); }
 
   void padButton(SDL_GameControllerButton button) {
-    for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.cbutton.which = kPad;
-      e.cbutton.button = static_cast<Uint8>(button);
-      e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      SDL_PushEvent(&e);
+    for (const bool down : {true, false}) {
+      test::push(test::padButtonEvent(kPad, button, down));
       frames(1);
     }
   }
-  void keyHeld(SDL_Keycode sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(runner_->window());
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
-  void padHeld(SDL_GameControllerButton button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.which = kPad;
-    e.cbutton.button = static_cast<Uint8>(button);
-    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
+  void keyHeld(SDL_Keycode sym, bool down) { test::push(test::keyEvent(runner_->window(), sym, down)); }
+  void padHeld(SDL_GameControllerButton button, bool down) { test::push(test::padButtonEvent(kPad, button, down)); }
 
-  HorseController* horse() {
-    for (HorseController* h : world().findObjectsOfType<HorseController>(false)) {
-      if (h->PlayerControlled) return h;
-    }
-    return nullptr;
-  }
-  bool running() {
-    return world().activeSceneName() == "race" && horse() && world().time().timeScale() == GController::kRaceScale;
-  }
+  HorseController* horse() { return test::playerHorseIn(world()); }
+  bool running() { return test::raceRunning(world()); }
   // How far the horse turned (radians, + to its right) over `n` frames.
   double turnOver(int n) {
-    const Vec3 before = horse()->transform().forward();
-    const Vec3 right = horse()->transform().right();
-    frames(n);
-    const Vec3 after = horse()->transform().forward();
-    return std::atan2(glm::dot(after, right), glm::dot(after, before));
+    return test::turnWhile(*horse(), [&] { frames(n); });
   }
   bool jumpsWithin(int n) {
     for (int i = 0; i < n; ++i) {
@@ -176,6 +150,134 @@ TEST_F(OptionsWindow, KeysAndAGamepadWorkTheScreen) {
   key(SDLK_ESCAPE);
   EXPECT_FALSE(screen().open());
   EXPECT_TRUE(MenuManager::mManager->MainmenuPanel->live()) << "Esc returned to the main menu";
+}
+
+// The volume and tilt sliders move as a player moves them: dragged by the mouse (on past the
+// track's end too) or a finger, and by the left and right keys or the d-pad once focused; up
+// and down move the focus on. Each stop is a whole step of the setting, shown on the bar and
+// in its value.
+TEST_F(OptionsWindow, SlidersFollowADragAndTheArrowKeys) {
+  open(960, 540);
+  ASSERT_TRUE(toMenu());
+  ASSERT_EQ(script("settings Open\nframes 2\n"), 0);
+  SettingsScreen& s = screen();
+  // A point `t` of the way along a slider's bar, at its middle height.
+  const auto along = [](Slider& bar, float t) {
+    const Rect r = bar.object().get<RectLayout>()->screenRect();
+    return Vec2{r.x + r.width * t, r.center().y};
+  };
+  const Picture before = shot("options_slider_full");
+
+  mouseDown(along(*s.musicBar, 1.0F));  // the knob, at 100 %
+  frames(1);
+  EXPECT_EQ(settings().musicVolume, 100);
+  mouseMove(along(*s.musicBar, 0.4F), true);
+  frames(1);
+  EXPECT_EQ(settings().musicVolume, 40);
+  EXPECT_EQ(s.musicBar->value(), 40.0F);
+  EXPECT_EQ(s.musicValue->text, "40%");
+  mouseMove(along(*s.musicBar, -0.6F), true);  // past the end, off the bar: still held
+  frames(1);
+  EXPECT_EQ(settings().musicVolume, 0);
+  mouseUp(along(*s.musicBar, -0.6F));
+  frames(1);
+  mouseMove(along(*s.musicBar, 0.9F), false);  // let go: passing over it moves nothing
+  frames(1);
+  EXPECT_EQ(settings().musicVolume, 0);
+  const Picture dragged = shot("options_slider_dragged");
+  const Pixels bar = pixelsOf(s.musicBar->object());
+  const Pixels left{bar.x0 + bar.width() / 5, bar.y0 + bar.height() / 3, bar.x0 + bar.width() * 2 / 5,
+                    bar.y1 - bar.height() / 3};
+  EXPECT_GT(mean(before, left).r, mean(dragged, left).r + 60) << "the bar still shows full";
+
+  fingerDown(3, along(*s.effectsBar, 0.3F));
+  frames(1);
+  EXPECT_EQ(settings().effectsVolume, 30);
+  fingerMove(3, along(*s.effectsBar, 0.75F));
+  frames(1);
+  fingerUp(3, along(*s.effectsBar, 0.75F));
+  frames(1);
+  EXPECT_EQ(settings().effectsVolume, 80);
+  click(along(*s.tiltBar, 1.0F / 3.0F));
+  EXPECT_EQ(settings().tiltSensitivity, 100) << "a third of 50…200";
+  // A press beside a slider's "+" goes to the button, not the bar under its edge.
+  click(part(&win(), "Tilt+"));
+  EXPECT_EQ(settings().tiltSensitivity, 110);
+
+  // The tilt slider has the focus since it was pressed: the arrows move it, up moves on.
+  key(SDLK_LEFT);
+  EXPECT_EQ(settings().tiltSensitivity, 100);
+  EXPECT_EQ(runner_->ui().focusedSlider(), s.tiltBar);
+  const Picture focused = shot("options_slider_focused");
+  const Rect track = s.tiltBar->object().get<RectLayout>()->screenRect();
+  const Rect above{track.x, track.center().y + 30.0F, track.width, 24.0F};  // where the ring's top edge runs
+  EXPECT_GT(changed(dragged, focused, pixelsOf(above)), 0.05) << "the focus ring around it";
+  key(SDLK_UP);
+  key(SDLK_UP);
+  key(SDLK_UP);
+  ASSERT_EQ(runner_->ui().focusedSlider(), s.effectsBar) << "up, past the two switches, to the effects";
+  key(SDLK_RIGHT);
+  EXPECT_EQ(settings().effectsVolume, 90);
+  key(SDLK_UP);
+  ASSERT_EQ(runner_->ui().focusedSlider(), s.musicBar);
+  padButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  padButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(settings().musicVolume, 20) << "the d-pad";
+  key(SDLK_LEFT);
+  key(SDLK_LEFT);
+  key(SDLK_LEFT);
+  EXPECT_EQ(settings().musicVolume, 0) << "it stops at the end";
+  EXPECT_EQ(s.musicValue->text, "0%");
+}
+
+// A slider dragged on a real window with a desktop's mouse: the recording carries the drag as
+// the options screen's commands, and its replay, headless, ends in the same state with the
+// volume where the drag left it.
+TEST(OptionsReplay, ASliderDraggedOnARealWindowReplaysHeadless) {
+  test::XServer x;
+  if (!x.running()) GTEST_SKIP() << x.why();
+  if (!test::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+  constexpr int kWidth = 640, kHeight = 360;
+  test::TempDir dir;
+  const auto file = dir / "drag.replay";
+  const auto ready = dir / "ready.png";
+  test::DesktopRun run(x, dir.path(), kWidth, kHeight, "--record " + file.string() + " --script -",
+                       "until-scene menu 30\nsettings Open\nwait 2\nscreenshot " + ready.string() + "\nwait 7\n");
+  ASSERT_TRUE(run.started());
+  const std::string win = run.windowOnce(ready);
+  if (!win.empty()) {
+    const test::WindowRect bar = test::menuWidgetIn("MusicBar", kWidth, kHeight);
+    const auto along = [&](double t) {
+      return test::WindowPoint{bar.topLeft.x + static_cast<int>(t * (bar.bottomRight.x - bar.topLeft.x)), bar.centre().y};
+    };
+    run.xdotool("windowfocus --sync " + win);
+    run.mouseTo(win, along(1.0));  // the knob, at 100 %
+    run.xdotool("mousedown 1");
+    for (const double t : {0.8, 0.55, 0.3}) run.mouseTo(win, along(t));
+    run.xdotool("mouseup 1");
+  }
+  const std::optional<int> status = run.finish();
+  const std::string out = run.out();
+  ASSERT_FALSE(win.empty()) << out;
+  ASSERT_EQ(status, 0) << out;
+
+  std::string error;
+  const auto replay = readReplay(file, error);
+  ASSERT_TRUE(replay) << error;
+  std::vector<std::string> dragged;
+  for (const auto& f : replay->frames) {
+    for (const auto& e : f.events) {
+      if (e.kind == InputKind::Command && e.name == "settings" && e.source.starts_with("Music=")) dragged.push_back(e.source);
+    }
+  }
+  ASSERT_FALSE(dragged.empty()) << "the drag was not recorded as the screen's commands";
+  EXPECT_EQ(dragged.back(), "Music=30");
+  const test::ProgramRun replayed = test::runGallop("--headless --replay " + file.string());
+  ASSERT_EQ(replayed.status, 0) << replayed.out;
+  const std::string state = test::finalState(out);
+  ASSERT_FALSE(state.empty()) << out;
+  EXPECT_EQ(test::finalState(replayed.out), state);
+  EXPECT_NE(state.find("\"music_volume\":\"30\""), std::string::npos) << state.substr(0, 400);
 }
 
 // The window carries out the screen's choices as they are made: the volumes reach the mixer

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <signal.h>
-#include <sys/wait.h>
 #include <thread>
 
 #include "app/game_session.h"
@@ -17,17 +15,12 @@
 #include "platform/world.h"
 #include "support/temp_dir.h"
 #include "window/window_support.h"
-#include "window/x_server.h"
+#include "window/desktop_run.h"
 
 namespace gallop::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string finalState(const std::string& out) {
-  const auto at = out.rfind("STATE ");
-  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
-}
 
 Replay load(const std::filesystem::path& file) {
   std::string error;
@@ -121,49 +114,21 @@ TEST(WindowReplay, AClickAndAKeyOnARealWindowReplayHeadless) {
   TempDir dir;
   const auto file = dir / "desk.replay";
   const auto ready = dir / "ready.png";
-  const auto in = dir / "stdin.txt";
-  writeFile(in, "until-scene menu 30\nwait 2\nscreenshot " + ready.string() + "\nwait 7\n");
-  const auto outFile = dir / "out.txt";
-  const std::string command = x.env() + " SDL_AUDIODRIVER=dummy " + GALLOP_BINARY + " --quality low --width " +
-                              std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --store " +
-                              (dir / "save.db").string() + " --record " + file.string() + " --script - < " +
-                              in.string() + " > " + outFile.string() + " 2>&1";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  auto xdotool = [&](const std::string& args) { return runShell(x.env() + " timeout 30 xdotool " + args); };
-  const ProgramRun found = xdotool("search --sync --onlyvisible --name '^Gallop$'");
-  const std::string win = found.status == 0 ? std::to_string(std::stoul(found.out)) : "";
-  // A loaded machine draws slowly: the limits are generous, the run itself short.
-  for (int i = 0; i < 3600 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(50ms);
-  const bool shown = !win.empty() && std::filesystem::exists(ready);
-  if (shown) {
-    const Point start = menuButton("Start");
-    xdotool("windowfocus --sync " + win);
-    xdotool("mousemove --sync --window " + win + " " + std::to_string(start.x) + " " + std::to_string(start.y));
-    std::this_thread::sleep_for(100ms);
-    xdotool("click 1");
+  DesktopRun run(x, dir.path(), kWidth, kHeight, "--record " + file.string() + " --script -",
+                 "until-scene menu 30\nwait 2\nscreenshot " + ready.string() + "\nwait 7\n");
+  ASSERT_TRUE(run.started());
+  const std::string win = run.windowOnce(ready);
+  if (!win.empty()) {
+    run.xdotool("windowfocus --sync " + win);
+    run.mouseTo(win, menuButton("Start"));
+    run.xdotool("click 1");
     std::this_thread::sleep_for(1500ms);
-    xdotool("key Escape");
+    run.xdotool("key Escape");
   }
-  int status = 0;
-  const auto until = std::chrono::steady_clock::now() + 400s;
-  bool ended = false;
-  while (std::chrono::steady_clock::now() < until && !ended) {
-    ended = ::waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(50ms);
-  }
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  const std::string out = readFile(outFile);
-  ASSERT_TRUE(shown) << out;
-  ASSERT_TRUE(ended) << out;
-  ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+  const std::optional<int> status = run.finish();
+  const std::string out = run.out();
+  ASSERT_FALSE(win.empty()) << out;
+  ASSERT_EQ(status, 0) << out;
 
   const Replay r = load(file);
   bool clicked = false;

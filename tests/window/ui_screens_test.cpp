@@ -295,18 +295,8 @@ TEST_F(UiScreens, TheLeftStickAndAWorkTheMenus) {
   ASSERT_TRUE(toMenu());
   MenuManager& m = menu();
   const auto pad = [&](Uint32 type, int code, int value) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_CONTROLLERAXISMOTION) {
-      e.caxis.which = 3;
-      e.caxis.axis = static_cast<Uint8>(code);
-      e.caxis.value = static_cast<Sint16>(value);
-    } else {
-      e.cbutton.which = 3;
-      e.cbutton.button = static_cast<Uint8>(code);
-      e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    SDL_PushEvent(&e);
+    test::push(type == SDL_CONTROLLERAXISMOTION ? test::padAxisEvent(3, code, value)
+                                                : test::padButtonEvent(3, code, type == SDL_CONTROLLERBUTTONDOWN));
   };
   const auto stickDown = [&](int value) {
     pad(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_LEFTY, value);

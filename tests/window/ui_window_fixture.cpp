@@ -168,34 +168,20 @@ Pixels UiWindowTest::pixelsOf(const SceneObject& widget) const {
 }
 
 void UiWindowTest::pushButton(Uint32 type, Vec2 canvasPoint) {
-  const Vec2 p = windowPoint(canvasPoint);
-  SDL_Event e{};
-  e.type = type;
-  e.button.windowID = SDL_GetWindowID(runner_->window());
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = static_cast<int>(p.x);
-  e.button.y = static_cast<int>(p.y);
-  SDL_PushEvent(&e);
+  test::push(test::mouseButtonEvent(runner_->window(), windowPoint(canvasPoint), type == SDL_MOUSEBUTTONDOWN));
 }
 
 void UiWindowTest::pushFinger(Uint32 type, long long finger, Vec2 canvasPoint) {
   int w = 0, h = 0;
   SDL_GetWindowSize(runner_->window(), &w, &h);
-  const Vec2 p = windowPoint(canvasPoint);
-  SDL_Event e{};
-  e.type = type;
-  e.tfinger.touchId = 1;
-  e.tfinger.fingerId = finger;
-  e.tfinger.x = p.x / static_cast<float>(w);
-  e.tfinger.y = p.y / static_cast<float>(h);
-  e.tfinger.pressure = 1.0F;
-  SDL_PushEvent(&e);
+  test::push(test::fingerEvent(type, finger, windowPoint(canvasPoint), {static_cast<float>(w), static_cast<float>(h)}));
 }
 
 void UiWindowTest::mouseDown(Vec2 p) { pushButton(SDL_MOUSEBUTTONDOWN, p); }
 void UiWindowTest::mouseUp(Vec2 p) { pushButton(SDL_MOUSEBUTTONUP, p); }
+void UiWindowTest::mouseMove(Vec2 p, bool held) {
+  test::push(test::mouseMotionEvent(runner_->window(), windowPoint(p), held));
+}
 void UiWindowTest::fingerDown(long long f, Vec2 p) { pushFinger(SDL_FINGERDOWN, f, p); }
 void UiWindowTest::fingerMove(long long f, Vec2 p) { pushFinger(SDL_FINGERMOTION, f, p); }
 void UiWindowTest::fingerUp(long long f, Vec2 p) { pushFinger(SDL_FINGERUP, f, p); }
@@ -225,15 +211,7 @@ void UiWindowTest::tap(const SceneObject& widget) {
 }
 
 void UiWindowTest::key(SDL_Keycode sym) {
-  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.windowID = SDL_GetWindowID(runner_->window());
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
+  for (const bool down : {true, false}) test::push(test::keyEvent(runner_->window(), sym, down));
   frames(1);
 }
 

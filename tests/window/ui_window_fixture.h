@@ -93,6 +93,8 @@ class UiWindowTest : public ::testing::Test {
   void fingerUp(long long finger, Vec2 canvasPoint);
   void mouseDown(Vec2 canvasPoint);
   void mouseUp(Vec2 canvasPoint);
+  // The mouse moving to a canvas point, its left button held or not.
+  void mouseMove(Vec2 canvasPoint, bool held);
   // A key pressed and let go, then a frame.
   void key(SDL_Keycode sym);
   // Presses a control of the ad overlay (a close button, the consent choice) with the mouse.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,11 +17,14 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include <SDL.h>
 #include <stb/stb_image.h>
 
 #include "app/game_session.h"
 #include "app/script.h"
 #include "app/window/window_runner.h"
+#include "horse/horse_controller.h"
+#include "race/race_controller.h"
 #include "content/game_scenes.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -69,6 +73,96 @@ inline void everyAdFills(GameSession& session) {
     }
   }
 }
+
+// The horse the player rides in the loaded race, or nullptr.
+inline HorseController* playerHorseIn(World& world) {
+  for (HorseController* h : world.findObjectsOfType<HorseController>(false)) {
+    if (h->PlayerControlled) return h;
+  }
+  return nullptr;
+}
+// The race is on: the player's horse is there and time runs at the race's pace.
+inline bool raceRunning(World& world) {
+  return world.activeSceneName() == "race" && playerHorseIn(world) &&
+         world.time().timeScale() == GController::kRaceScale;
+}
+// How far `horse` turned (radians, + to its right) while `play` ran.
+inline double turnWhile(const HorseController& horse, const std::function<void()>& play) {
+  const Vec3 before = horse.transform().forward();
+  const Vec3 right = horse.transform().right();
+  play();
+  const Vec3 after = horse.transform().forward();
+  return std::atan2(glm::dot(after, right), glm::dot(after, before));
+}
+
+// The SDL events a keyboard, a gamepad, the mouse and fingers send, as the runner pumps them
+// (push them) or a device layer takes them (hand them over). The mouse is at a point of the
+// window; a finger at a point of a window of `windowSize`.
+inline SDL_Event keyEvent(SDL_Window* window, SDL_Keycode sym, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = window ? SDL_GetWindowID(window) : 0;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+inline SDL_Event padButtonEvent(SDL_JoystickID pad, int button, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.which = pad;
+  e.cbutton.button = static_cast<Uint8>(button);
+  e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+inline SDL_Event padAxisEvent(SDL_JoystickID pad, int axis, int value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.which = pad;
+  e.caxis.axis = static_cast<Uint8>(axis);
+  e.caxis.value = static_cast<Sint16>(value);
+  return e;
+}
+inline SDL_Event mouseButtonEvent(SDL_Window* window, Vec2 windowPoint, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = window ? SDL_GetWindowID(window) : 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = static_cast<int>(windowPoint.x);
+  e.button.y = static_cast<int>(windowPoint.y);
+  return e;
+}
+// The mouse moving to `windowPoint`, with the left button held or not.
+inline SDL_Event mouseMotionEvent(SDL_Window* window, Vec2 windowPoint, bool held) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window ? SDL_GetWindowID(window) : 0;
+  e.motion.state = held ? SDL_BUTTON_LMASK : 0;
+  e.motion.x = static_cast<int>(windowPoint.x);
+  e.motion.y = static_cast<int>(windowPoint.y);
+  return e;
+}
+// `type` is SDL_FINGERDOWN, SDL_FINGERMOTION or SDL_FINGERUP.
+inline SDL_Event fingerEvent(Uint32 type, SDL_FingerID finger, Vec2 windowPoint, Vec2 windowSize) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = windowPoint.x / windowSize.x;
+  e.tfinger.y = windowPoint.y / windowSize.y;
+  e.tfinger.pressure = 1.0F;
+  return e;
+}
+inline SDL_Event windowEvent(SDL_Window* window, Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = window ? SDL_GetWindowID(window) : 0;
+  e.window.event = event;
+  return e;
+}
+inline void push(SDL_Event e) { SDL_PushEvent(&e); }
 
 // The game running in a window of this process, as the program runs it: open() makes the
 // window and the session, attaches them and begins the game (the splash).
@@ -139,9 +233,14 @@ struct WindowPoint {
   int y = 0;
 };
 
-// Where the centre of the menu's button `name` lies in a `width`×`height` window, from the
-// menu's own layout; (0, 0) when the menu has no such button.
-inline WindowPoint menuButtonIn(const std::string& name, int width, int height) {
+// Where the menu's widget `name` lies in a `width`×`height` window, from the menu's own
+// layout: its corners, top left and bottom right, in window pixels; all 0 when the menu has no
+// such widget.
+struct WindowRect {
+  WindowPoint topLeft, bottomRight;
+  WindowPoint centre() const { return {(topLeft.x + bottomRight.x) / 2, (topLeft.y + bottomRight.y) / 2}; }
+};
+inline WindowRect menuWidgetIn(const std::string& name, int width, int height) {
   std::string error;
   auto session = GameSession::open(testSession(), error);
   if (!session) return {};
@@ -153,8 +252,15 @@ inline WindowPoint menuButtonIn(const std::string& name, int width, int height) 
   SceneObject* o = world.find(name);
   RectLayout* layout = o ? o->get<RectLayout>() : nullptr;
   if (!layout) return {};
-  const Vec2 at = canvasToWindow(layout->screenRect().center(), window);
-  return {static_cast<int>(at.x), static_cast<int>(at.y)};
+  const Rect r = layout->screenRect();
+  const Vec2 a = canvasToWindow({r.x, r.y + r.height}, window);
+  const Vec2 b = canvasToWindow({r.x + r.width, r.y}, window);
+  return {{static_cast<int>(a.x), static_cast<int>(a.y)}, {static_cast<int>(b.x), static_cast<int>(b.y)}};
+}
+
+// Where the centre of the menu's button `name` lies in a `width`×`height` window.
+inline WindowPoint menuButtonIn(const std::string& name, int width, int height) {
+  return menuWidgetIn(name, width, height).centre();
 }
 
 struct ProgramRun {

@@ -22,7 +22,41 @@ struct Pointer {
   SDL_FingerID finger = 0;  // fingers only
   Handle<Button> button;    // pressed on; clicks when released over it again
   Handle<HoldControl> hold; // held while the pointer stays on it
+  Handle<Slider> slider;    // dragged while the pointer stays down
 };
+
+// A slider the player can move: live, enabled and listened to.
+bool draggable(const Slider* s) { return s && s->enabled() && s->onValueChanged; }
+
+// The part of a slider's rect its run fills and its knob rides, and where the knob sits.
+Rect sliderTrack(const Rect& r) {
+  const float pad = std::min(r.height * 0.18F, 6.0F);
+  return {r.x + pad, r.y + pad, r.width - 2.0F * pad, r.height - 2.0F * pad};
+}
+float knobSize(const Rect& r) { return r.height * 1.5F; }
+
+// Where a finger can take a slider: its track, the knob past either end, and a finger's
+// height above and below the thin bar.
+Rect sliderGrip(const Rect& r) {
+  const float half = knobSize(r) * 0.5F;
+  const float tall = std::max(r.height, 84.0F);
+  return {r.x - half, r.center().y - tall * 0.5F, r.width + 2.0F * half, tall};
+}
+
+// The value a pointer at canvas x asks of `s`, on its steps.
+float sliderValueAt(const Slider& s, const Rect& r, float x) {
+  const Rect track = sliderTrack(r);
+  const float t = track.width > 0.0F ? std::clamp((x - track.x) / track.width, 0.0F, 1.0F) : 0.0F;
+  const float lo = s.minValue(), hi = s.maxValue();
+  float v = lo + t * (hi - lo);
+  if (s.step > 0.0F) v = lo + std::round((v - lo) / s.step) * s.step;
+  return std::clamp(v, lo, hi);
+}
+
+// Asks `s` for `value` unless it already holds it, so a drag sends one change a step.
+void askSlider(Slider& s, float value) {
+  if (std::abs(value - s.value()) > 1e-4F) s.onValueChanged(value);
+}
 
 Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 Color greyed(Color c) {
@@ -46,6 +80,7 @@ Rect visible(const UiNode& n) {
 
 bool takesPointer(const SceneObject& o) {
   if (const auto* b = o.get<Button>(); b && b->enabled()) return true;
+  if (draggable(o.get<Slider>())) return true;
   if (const auto* h = o.get<HoldControl>(); h && h->enabled()) return true;
   const auto* img = o.get<Image>();
   return img && img->enabled() && img->blocksPointer;
@@ -59,22 +94,41 @@ const SceneObject* topmostAt(const std::vector<UiNode>& nodes, Vec2 p) {
   return nullptr;
 }
 
+// The slider a press at `p` takes hold of: the topmost whose grip holds it, unless something
+// that takes the pointer is drawn over it there or a button beside it reaches under the grip.
+Slider* sliderAt(const std::vector<UiNode>& nodes, Vec2 p) {
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    Slider* s = nodes[i].object->get<Slider>();
+    if (!draggable(s) || !sliderGrip(nodes[i].rect).contains(p) || !nodes[i].clip.contains(p)) continue;
+    for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+      if (takesPointer(*nodes[j].object) && nodes[j].rect.contains(p) && nodes[j].clip.contains(p)) return nullptr;
+    }
+    const SceneObject* top = topmostAt(nodes, p);
+    if (top && top != nodes[i].object && top->get<Button>()) return nullptr;
+    return s;
+  }
+  return nullptr;
+}
+
+// A button or slider the keys and the d-pad can move to.
 struct Focusable {
-  Button* button;
+  Button* button = nullptr;
+  Slider* slider = nullptr;
   Rect rect;
 };
 
-// The buttons a player could tap now: clickable, and on top at their own centre, so those
-// under a panel or scrolled out of their view are left out.
+// The buttons a player could tap now, and the sliders they could drag: live, and on top at
+// their own centre, so those under a panel or scrolled out of their view are left out.
 std::vector<Focusable> focusables(World& world) {
   const std::vector<UiNode> nodes = uiTraversal(world);
   std::vector<Focusable> out;
   for (const UiNode& n : nodes) {
     Button* b = n.object->get<Button>();
-    if (!b || !b->clickable()) continue;
+    Slider* slider = n.object->get<Slider>();
+    if (b ? !b->clickable() : !draggable(slider)) continue;
     const Rect v = visible(n);
     if (v.width <= 0.0F || v.height <= 0.0F) continue;
-    if (topmostAt(nodes, v.center()) == n.object) out.push_back({b, v});
+    if (topmostAt(nodes, v.center()) == n.object) out.push_back({b, b ? nullptr : slider, v});
   }
   return out;
 }
@@ -123,7 +177,21 @@ struct UiDraw::State {
   Pointer mouse;
   std::vector<Pointer> fingers;
   Handle<Button> focus;
+  Handle<Slider> focusSlider;  // focused instead of a button
   bool showFocus = false;  // keys or a pad were used last, not a pointer
+
+  bool focusedOn(const Focusable& f) const {
+    return f.button ? focus == f.button : (f.slider && focusSlider == f.slider);
+  }
+  void focusOn(const Focusable& f) {
+    focus = f.button;
+    focusSlider = f.button ? nullptr : f.slider;
+  }
+
+  bool dragged(const Slider* sl) const {
+    if (mouse.slider == sl) return true;
+    return std::any_of(fingers.begin(), fingers.end(), [sl](const Pointer& f) { return f.slider == sl; });
+  }
 
   bool pressedLook(const Button* b) const {
     if (!b) return false;
@@ -154,11 +222,10 @@ struct UiDraw::State {
     if (const Slider* s = o.get<Slider>(); s && s->enabled()) {
       // The track is the object's image; the run so far fills it and a knob rides its end.
       const Rect& r = n.rect;
-      const float pad = std::min(r.height * 0.18F, 6.0F);
-      const Rect inner{r.x + pad, r.y + pad, r.width - 2.0F * pad, r.height - 2.0F * pad};
+      const Rect inner = sliderTrack(r);
       const float t = s->normalizedValue();
       batch.sprite("barfill", inner, Color::fromHex("#ffd166"), FillMethod::Horizontal, t);
-      const float knob = r.height * 1.5F;
+      const float knob = knobSize(r) * (dragged(s) ? 1.15F : 1.0F);
       batch.sprite("slider_handle", {inner.x + inner.width * t - knob * 0.5F, r.center().y - knob * 0.5F, knob, knob},
                    Color::white());
     }
@@ -178,8 +245,22 @@ struct UiDraw::State {
     }
   }
 
+  // A slider follows the pointer that took it until that pointer lets go, wherever it goes.
+  void drag(Pointer& slot, Vec2 p) {
+    Slider* sl = slot.slider.get();
+    if (!draggable(sl)) return;
+    if (const auto* layout = sl->object().get<RectLayout>()) askSlider(*sl, sliderValueAt(*sl, layout->screenRect(), p.x));
+  }
+
   void pointerDown(World& world, Vec2 p, Pointer& slot) {
     showFocus = false;
+    if (Slider* sl = sliderAt(uiTraversal(world), p)) {
+      slot.slider = sl;
+      focus = nullptr;
+      focusSlider = sl;
+      drag(slot, p);
+      return;
+    }
     slot.button = hitTest(world, p);
     if (HoldControl* h = holdControlAt(world, p); h && !h->pressed()) {
       h->press();
@@ -190,6 +271,10 @@ struct UiDraw::State {
   // A finger or held mouse moving: it lets go of a control it leaves and takes one it slides
   // onto, so a thumb can roll from Left to Right without lifting.
   void pointerMove(World& world, Vec2 p, Pointer& slot) {
+    if (slot.slider) {
+      drag(slot, p);
+      return;
+    }
     HoldControl* under = holdControlAt(world, p);
     if (HoldControl* h = slot.hold.get(); h && h != under) {
       h->release();
@@ -202,6 +287,11 @@ struct UiDraw::State {
   }
 
   void pointerUp(World& world, Vec2 p, Pointer& slot) {
+    if (slot.slider) {
+      drag(slot, p);
+      slot.slider = nullptr;
+      return;
+    }
     if (HoldControl* h = slot.hold.get()) h->release();
     slot.hold = nullptr;
     Button* pressed = slot.button.get();
@@ -221,6 +311,8 @@ bool UiDraw::init(std::string& error) {
 
 Button* UiDraw::focused() const { return state_->focus.get(); }
 
+Slider* UiDraw::focusedSlider() const { return state_->focusSlider.get(); }
+
 void UiDraw::draw(World& world, int width, int height) {
   State& s = *state_;
   if (!s.ready || width <= 0 || height <= 0) return;
@@ -232,10 +324,15 @@ void UiDraw::draw(World& world, int width, int height) {
   }
   s.batch.clearClip();
   drawSaveNotice(world);
-  if (Button* f = s.focus.get(); f && s.showFocus && f->clickable()) {
-    if (const auto* layout = f->object().get<RectLayout>()) {
-      const Rect r = layout->screenRect();
-      const float grow = 14.0F;
+  const SceneObject* ringed = nullptr;
+  if (Button* f = s.focus.get(); f && f->clickable()) ringed = &f->object();
+  if (Slider* f = s.focusSlider.get(); draggable(f) && f->object().live()) ringed = &f->object();
+  if (ringed && s.showFocus) {
+    if (const auto* layout = ringed->get<RectLayout>()) {
+      Rect r = layout->screenRect();
+      // A slider's ring takes in its knob at either end.
+      if (ringed->get<Slider>()) r = sliderGrip(r);
+      const float grow = ringed->get<Slider>() ? 6.0F : 14.0F;
       s.batch.sprite("focus_ring", {r.x - grow, r.y - grow, r.width + 2 * grow, r.height + 2 * grow},
                      Color::fromHex("#fff3b0"));
     }
@@ -276,7 +373,7 @@ bool UiDraw::handlePointer(World& world, const SDL_Event& e, int windowW, int wi
     for (Pointer& f : s.fingers) {
       if (f.finger == id) return f;
     }
-    s.fingers.push_back({id, nullptr, nullptr});
+    s.fingers.push_back({id, nullptr, nullptr, nullptr});
     return s.fingers.back();
   };
   switch (e.type) {
@@ -346,31 +443,40 @@ void UiDraw::action(World& world, UiAction a) {
   std::vector<Focusable> all = focusables(world);
   if (all.empty()) {
     s.focus = nullptr;
+    s.focusSlider = nullptr;
     return;
   }
-  const auto current = std::find_if(all.begin(), all.end(), [&](const Focusable& f) { return s.focus == f.button; });
+  const auto current = std::find_if(all.begin(), all.end(), [&](const Focusable& f) { return s.focusedOn(f); });
   if (current == all.end()) {
     // Nothing focused yet on this screen: the first key picks its main button (the largest).
     const auto main = std::max_element(all.begin(), all.end(), [](const Focusable& x, const Focusable& y) {
+      if ((x.button != nullptr) != (y.button != nullptr)) return x.button == nullptr;
       const float ax = x.rect.width * x.rect.height;
       const float ay = y.rect.width * y.rect.height;
       if (std::abs(ax - ay) > 1.0F) return ax < ay;
       return readsBefore(y, x);
     });
-    s.focus = main->button;
+    s.focusOn(*main);
     return;
   }
   if (!move) {
-    current->button->click();
+    if (current->button) current->button->click();
+    return;
+  }
+  // Left and right move a focused slider by a step; up and down leave it.
+  if (Slider* sl = current->slider; sl && (a == UiAction::Left || a == UiAction::Right)) {
+    const float range = sl->maxValue() - sl->minValue();
+    const float step = sl->step > 0.0F ? sl->step : range * 0.1F;
+    askSlider(*sl, std::clamp(sl->value() + (a == UiAction::Right ? step : -step), sl->minValue(), sl->maxValue()));
     return;
   }
   if (a == UiAction::Next || a == UiAction::Previous) {
     std::vector<Focusable> order = all;
     std::stable_sort(order.begin(), order.end(), readsBefore);
-    const auto it = std::find_if(order.begin(), order.end(), [&](const Focusable& f) { return f.button == current->button; });
+    const auto it = std::find_if(order.begin(), order.end(), [&](const Focusable& f) { return s.focusedOn(f); });
     const auto i = static_cast<std::size_t>(it - order.begin());
     const std::size_t n = order.size();
-    s.focus = order[a == UiAction::Next ? (i + 1) % n : (i + n - 1) % n].button;
+    s.focusOn(order[a == UiAction::Next ? (i + 1) % n : (i + n - 1) % n]);
     return;
   }
   // The nearest button that way, favouring ones in line with this one.
@@ -380,9 +486,9 @@ void UiDraw::action(World& world, UiAction a) {
                                          : Vec2{1.0F, 0.0F};
   const Vec2 from = current->rect.center();
   float best = std::numeric_limits<float>::max();
-  Button* pick = nullptr;
+  const Focusable* pick = nullptr;
   for (const Focusable& f : all) {
-    if (f.button == current->button) continue;
+    if (s.focusedOn(f)) continue;
     const Vec2 d = f.rect.center() - from;
     const float along = glm::dot(d, dir);
     if (along <= 1.0F) continue;
@@ -390,10 +496,10 @@ void UiDraw::action(World& world, UiAction a) {
     const float score = along + 2.5F * across;
     if (score < best) {
       best = score;
-      pick = f.button;
+      pick = &f;
     }
   }
-  if (pick) s.focus = pick;
+  if (pick) s.focusOn(*pick);
 }
 
 void UiDraw::beginPaint(int width, int height) {

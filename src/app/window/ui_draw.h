@@ -21,6 +21,7 @@
 namespace gallop {
 
 class Button;
+class Slider;
 class World;
 
 class UiDraw {
@@ -40,8 +41,10 @@ class UiDraw {
   bool handlePointer(World& world, const SDL_Event& event, int windowW, int windowH);
   void action(World& world, UiAction action);
 
-  // The button keys and the d-pad move between, or nullptr.
+  // The button keys and the d-pad move between, or nullptr (also while a slider has the focus).
   Button* focused() const;
+  // The slider they are on instead, or nullptr: left and right move it.
+  Slider* focusedSlider() const;
 
   // ---- painter, for other overlays: call between beginPaint and endPaint ----
   // Canvas rects are on the canvas of a `width`×`height` framebuffer (canvasSizeFor).
