@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_driver.h"
+#include "app/window/window_runner.h"
 #include "content/horse_rig.h"
 #include "content/race_parts.h"
+#include "content/scenery.h"
+#include "content/track_props.h"
 #include "horse/horse_gait.h"
 #include "menu/menu_manager.h"
 #include "platform/object.h"
@@ -50,6 +54,50 @@ class Looks : public UiWindowTest {
 
 int luminance(Rgb c) { return (c.r * 3 + c.g * 6 + c.b) / 10; }
 
+// Where two pictures differ: the rows and columns of the pixels that changed, and how many.
+struct Extent {
+  int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+  int pixels = 0;
+  int height() const { return bottom - top + 1; }
+};
+Extent difference(const Picture& a, const Picture& b, int w, int h) {
+  Extent e;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb p = pixel(a, x, y), q = pixel(b, x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 24) continue;
+      e.top = std::min(e.top, y);
+      e.bottom = std::max(e.bottom, y);
+      e.left = std::min(e.left, x);
+      e.right = std::max(e.right, x);
+      ++e.pixels;
+    }
+  }
+  return e;
+}
+
+// Shows only the given renderers while it lives; every renderer's own visibility comes back.
+class OnlyShown {
+ public:
+  explicit OnlyShown(World& world) {
+    for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+      saved_.emplace_back(r, r->visible);
+      r->visible = false;
+    }
+  }
+  ~OnlyShown() {
+    for (auto& [r, visible] : saved_) r->visible = visible;
+  }
+  OnlyShown(const OnlyShown&) = delete;
+  OnlyShown& operator=(const OnlyShown&) = delete;
+  static void show(const std::vector<Renderer*>& rs, bool on) {
+    for (Renderer* r : rs) r->visible = on;
+  }
+
+ private:
+  std::vector<std::pair<Renderer*, bool>> saved_;
+};
+
 // The garage shows each of the four horses in its own coat: the barrel's colour is reddish
 // brown for the chestnut, near black for the midnight, golden for the palomino and a neutral
 // grey for the dapple grey, and no two pictures are alike.
@@ -65,7 +113,7 @@ TEST_F(Looks, TheGarageShowsEachCoatInItsOwnColour) {
     }
     coats.push_back(shot("looks_coat_" + std::to_string(i)));
     // The rump, left of the saddle cloth.
-    barrel.push_back(meanOf(coats.back(), 0.41, 0.37, 0.46, 0.44));
+    barrel.push_back(meanOf(coats.back(), 0.37, 0.43, 0.45, 0.52));
   }
   const Rgb chestnut = barrel[0], midnight = barrel[1], palomino = barrel[2], grey = barrel[3];
   EXPECT_GT(chestnut.r, chestnut.b + 30) << "chestnut";
@@ -151,6 +199,181 @@ TEST_F(Looks, TheRiderViewLooksOutBetweenTheEarsAndSwitchesBack) {
   key(SDLK_v);
   EXPECT_EQ(views->view(), CameraView::Follow);
   EXPECT_EQ(RaceCameraView::preferred, CameraView::Follow);
+}
+
+// A jump over a hurdle, seen from beside the track with the eye at the height of the top rail
+// and looking level, so the rail's top lies on the picture's middle row. As the horse's root
+// passes over the hurdle, all of the horse is drawn higher in the picture than any of the
+// hurdle, posts included, and its legs are folded: the figure is far shorter than at the
+// gallop seen from as far away. Each figure is the difference between pictures with and
+// without it, everything else hidden.
+TEST_F(Looks, AJumpOverAHurdleClearsTheTopRailWithTheLegsTucked) {
+  ASSERT_TRUE(race(6));
+  SceneObject& player = *gc().horseAndrider;
+  HorseGait* gait = player.getInChildren<HorseGait>();
+  ASSERT_NE(gait, nullptr);
+  std::vector<Renderer*> horse;
+  const SceneObject* rider = player.findChild("Rider");
+  for (Renderer* r : player.getAllInChildren<Renderer>(true)) {
+    if (!rider || !r->object().isDescendantOf(*rider)) horse.push_back(r);
+  }
+  const std::vector<HurdleDebris*> hurdles = world().findObjectsOfType<HurdleDebris>(false);
+  ASSERT_FALSE(hurdles.empty());
+
+  SceneObject& eye = world().createObject("JumpCamera");
+  Camera& cam = eye.add<Camera>();
+  cam.depth = 50.0F;
+  cam.fieldOfView = 50.0F;
+  cam.clearFlags = CameraClearFlags::SolidColor;
+  cam.clearColor = Color::fromHex("#203040");
+  // The figure's picture: with and without it, nothing else drawn.
+  auto figure = [&](const std::vector<Renderer*>& parts, const std::string& name) {
+    OnlyShown only(world());
+    const Picture without = shot(name + "_empty");
+    OnlyShown::show(parts, true);
+    const Picture with = shot(name);
+    return difference(with, without, width_, height_);
+  };
+  // The eye `away` to the side of `at`, looking level at it.
+  auto lookFrom = [&](Vec3 at, Vec3 right, float away) {
+    eye.transform().setPosition(at + right * away);
+    eye.transform().lookAt(at, kUp);
+  };
+
+  FrameDriver& driver = runner_->driver();
+  driver.setAutopilot(AutopilotMode::On);
+  // Galloping between hurdles: the reference, from as far to the side, the eye at the height
+  // a rail top would have.
+  auto nearestHurdle = [&](Vec3 at) {
+    HurdleDebris* best = nullptr;
+    float along = 1e9F;
+    for (HurdleDebris* h : hurdles) {
+      const float d = glm::dot(at - h->transform().position(), h->transform().forward());
+      if (std::abs(d) < std::abs(along)) {
+        along = d;
+        best = h;
+      }
+    }
+    return std::pair{best, along};
+  };
+  auto railTop = [](const HurdleDebris& h) {
+    float top = 0.0F;
+    for (const auto& piece : h.pieces) {
+      if (!piece.post) top = std::max(top, piece.transform->position().y + piece.half.y);
+    }
+    return top;
+  };
+  const float hurdleTop = railTop(*hurdles.front()) - hurdles.front()->transform().position().y;
+  float halfWidth = 0.0F;
+  for (const auto& piece : hurdles.front()->pieces) {
+    if (piece.post) halfWidth = std::max(halfWidth, std::abs(piece.transform->localPosition().x));
+  }
+  constexpr float kBeyond = 4.0F;  // the eye this far beyond the hurdle's end
+  Extent galloping;
+  float gallopAway = 0.0F;
+  for (int i = 0; i < 60 * 30 && galloping.pixels == 0; ++i) {
+    driver.frame(1.0 / 60.0);
+    const Vec3 at = player.transform().position();
+    if (gait->action() != HorseAction::Move || gait->shape().gait != Gait::Gallop) continue;
+    if (std::abs(nearestHurdle(at).second) < 15.0F) continue;
+    // As far to the side as the eye will be at a hurdle: beyond its end.
+    const Vec3 right = player.transform().right();
+    gallopAway = glm::dot(nearestHurdle(at).first->transform().position() - at, right) + halfWidth + kBeyond;
+    lookFrom(at + kUp * hurdleTop, right, gallopAway);
+    galloping = figure(horse, "looks_jump_gallop");
+  }
+  ASSERT_GT(galloping.pixels, 0) << "no gallop away from the hurdles";
+
+  // On to the frame in which the horse's root passes over a hurdle in a jump.
+  float lastAlong = 0.0F;
+  HurdleDebris* lastNearest = nullptr;
+  HurdleDebris* over = nullptr;
+  for (int i = 0; i < 60 * 60 && !over; ++i) {
+    driver.frame(1.0 / 60.0);
+    const auto [nearest, along] = nearestHurdle(player.transform().position());
+    if (nearest == lastNearest && lastAlong < 0.0F && along >= 0.0F && gait->action() == HorseAction::Jump) {
+      over = nearest;
+    }
+    lastNearest = nearest;
+    lastAlong = along;
+  }
+  driver.setAutopilot(AutopilotMode::Off);
+  ASSERT_NE(over, nullptr) << "no jump over a hurdle";
+  EXPECT_FALSE(over->knocked());
+  // The hurdle's posts and rails (not the "+1" that shows once it is cleared).
+  const SceneObject* pieces = over->object().findChild("Pieces");
+  ASSERT_NE(pieces, nullptr);
+  const std::vector<Renderer*> hurdle = pieces->getAllInChildren<Renderer>(true);
+  // Beyond the hurdle's end, as far from the horse as for the gallop.
+  const Vec3 right = over->transform().right();
+  const Vec3 at = player.transform().position();
+  const Vec3 middle = over->transform().position();
+  const float flightAway = glm::dot(middle - at, right) + halfWidth + kBeyond;
+  lookFrom(Vec3{at.x, railTop(*over), at.z}, right, flightAway);
+  const Extent flying = figure(horse, "looks_jump_horse");
+  const Extent bar = figure(hurdle, "looks_jump_hurdle");
+  {
+    OnlyShown only(world());
+    OnlyShown::show(horse, true);
+    OnlyShown::show(hurdle, true);
+    shot("looks_jump");
+  }
+  ASSERT_GT(flying.pixels, 0);
+  ASSERT_GT(bar.pixels, 0);
+  // The rail's top on the middle row, the posts' tops a little above it.
+  EXPECT_LE(bar.top, height_ / 2 + 2);
+  EXPECT_GT(bar.top, height_ / 2 - height_ / 8);
+  // The horse spans the hurdle, wholly above it.
+  EXPECT_LT(flying.left, bar.left);
+  EXPECT_GT(flying.right, bar.right);
+  EXPECT_LT(flying.bottom, bar.top) << "hooves at row " << flying.bottom << ", hurdle from row " << bar.top;
+  // Legs folded under the body: much shorter than the galloping horse (heights brought to
+  // one distance).
+  const float tucked = static_cast<float>(flying.height()) * flightAway;
+  const float extended = static_cast<float>(galloping.height()) * gallopAway;
+  EXPECT_LT(tucked, extended * 0.85F) << flying.height() << " rows against " << galloping.height();
+  EXPECT_GT(tucked, extended * 0.4F);
+}
+
+// Two levels at different times of day: the noon sky is a clear blue, the evening's warm at
+// the horizon and darker above, and the evening light on the track is dimmer. The sky is
+// read looking up with every mesh hidden (clouds, hills and all), the track as raced.
+TEST_F(Looks, TimesOfDayGiveTheirOwnSkyAndLight) {
+  ASSERT_EQ(levelLook(2).name, "noon");
+  ASSERT_EQ(levelLook(3).name, "evening");
+  struct Sky {
+    Rgb top, horizon, track;
+  };
+  auto skyOf = [&](int level, const std::string& name) {
+    EXPECT_TRUE(race(level));
+    frames(30);
+    Sky sky;
+    const Picture raced = shot(name);
+    sky.track = meanOf(raced, 0.32, 0.86, 0.68, 0.95);
+    // Looking up the track and 30 degrees above the level: the horizon along the bottom edge.
+    SceneObject& eye = world().createObject("SkyCamera");
+    Camera& cam = eye.add<Camera>();
+    cam.depth = 50.0F;
+    cam.fieldOfView = 60.0F;
+    const Transform& horse = gc().horseAndrider->transform();
+    eye.transform().setPosition(horse.position() + kUp * 2.0F);
+    eye.transform().setRotation(horse.rotation() * angleAxis(-30.0F, kRight));
+    OnlyShown only(world());
+    const Picture bare = shot(name + "_sky");
+    sky.top = meanOf(bare, 0.35, 0.15, 0.65, 0.25);
+    sky.horizon = meanOf(bare, 0.35, 0.9, 0.65, 0.97);
+    return sky;
+  };
+  const Sky noon = skyOf(2, "looks_noon");
+  const Sky evening = skyOf(3, "looks_evening");
+  auto text = [](Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); };
+  SCOPED_TRACE("noon " + text(noon.top) + " / " + text(noon.horizon) + " / " + text(noon.track) + ", evening " +
+               text(evening.top) + " / " + text(evening.horizon) + " / " + text(evening.track));
+  EXPECT_GT(noon.top.b, noon.top.r + 60) << "a blue noon sky";
+  EXPECT_GT(noon.horizon.b, noon.horizon.r) << "a cool noon horizon";
+  EXPECT_GT(evening.horizon.r, evening.horizon.b + 60) << "a warm evening horizon";
+  EXPECT_LT(luminance(evening.top), luminance(noon.top) - 25) << "the evening sky darker above";
+  EXPECT_LT(luminance(evening.track), luminance(noon.track) - 20) << "dimmer evening light on the track";
 }
 
 }  // namespace
