@@ -76,6 +76,23 @@ Extent difference(const Picture& a, const Picture& b, int w, int h) {
   return e;
 }
 
+// The mean colour of `with` where it differs from `without`.
+Rgb meanWhereChanged(const Picture& with, const Picture& without, int w, int h) {
+  long long r = 0, g = 0, b = 0, n = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb p = pixel(with, x, y), q = pixel(without, x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 24) continue;
+      r += p.r;
+      g += p.g;
+      b += p.b;
+      ++n;
+    }
+  }
+  if (n == 0) return {};
+  return Rgb{static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+}
+
 // Shows only the given renderers while it lives; every renderer's own visibility comes back.
 class OnlyShown {
  public:
@@ -98,7 +115,7 @@ class OnlyShown {
   std::vector<std::pair<Renderer*, bool>> saved_;
 };
 
-// The garage shows each of the four horses in its own coat: the barrel's colour is reddish
+// The garage shows each of the four horses in its own coat: the coat's colour is reddish
 // brown for the chestnut, near black for the midnight, golden for the palomino and a neutral
 // grey for the dapple grey, and no two pictures are alike.
 TEST_F(Looks, TheGarageShowsEachCoatInItsOwnColour) {
@@ -112,8 +129,15 @@ TEST_F(Looks, TheGarageShowsEachCoatInItsOwnColour) {
       ASSERT_EQ(script("menu Next\nframes 20\n"), 0);
     }
     coats.push_back(shot("looks_coat_" + std::to_string(i)));
-    // The rump, left of the saddle cloth.
-    barrel.push_back(meanOf(coats.back(), 0.37, 0.43, 0.45, 0.52));
+    // The coat as drawn: the parts the coat dresses, seen alone, against nothing.
+    HorseCoat* coat = world().findObjectOfType<HorseCoat>();
+    ASSERT_NE(coat, nullptr);
+    std::vector<Renderer*> parts = coat->coat;
+    parts.push_back(coat->source);
+    OnlyShown only(world());
+    const Picture without = shot("looks_coat_" + std::to_string(i) + "_empty");
+    OnlyShown::show(parts, true);
+    barrel.push_back(meanWhereChanged(shot("looks_coat_" + std::to_string(i) + "_alone"), without, width_, height_));
   }
   const Rgb chestnut = barrel[0], midnight = barrel[1], palomino = barrel[2], grey = barrel[3];
   EXPECT_GT(chestnut.r, chestnut.b + 30) << "chestnut";
