@@ -46,6 +46,9 @@ constexpr float kChunkSize = 40.0F;  // metres: the smallest piece
 // coarsely and dense ones (fences, trees) finely.
 constexpr float kChunkTriangles = 384.0F;
 constexpr int kChunkGrowths = 4;  // at most 2^4 times the smallest piece
+// A piece whose triangles' areas seen from above add up to this share of their whole area
+// faces up (slopes under about 25 degrees on average).
+constexpr float kUpFacing = 0.9F;
 
 // The side of the square pieces `triangles` (first index of each) are cut into.
 float chunkSizeFor(const Mesh& mesh, const std::vector<std::size_t>& triangles, const MeshBounds& whole) {
@@ -168,7 +171,13 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
       chunk.range = SubMesh{static_cast<std::uint32_t>(indices.size()), 0, std::max(s.materialSlot, 0)};
       remap.clear();
       std::vector<Vec3> points;
+      float area = 0.0F;
+      float upArea = 0.0F;
       for (std::size_t first : triangles) {
+        const Vec3 n = glm::cross(mesh.positions[mesh.indices[first + 1]] - mesh.positions[mesh.indices[first]],
+                                  mesh.positions[mesh.indices[first + 2]] - mesh.positions[mesh.indices[first]]);
+        area += glm::length(n);
+        upArea += std::abs(n.y);
         for (std::size_t k = 0; k < 3; ++k) {
           const std::uint32_t v = mesh.indices[first + k];
           auto [it, added] = remap.try_emplace(v, static_cast<std::uint32_t>(out.size()));
@@ -181,6 +190,7 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
       }
       chunk.range.indexCount = static_cast<std::uint32_t>(indices.size()) - chunk.range.firstIndex;
       chunk.bounds = cut ? Mesh::boundsOf(points) : whole;
+      chunk.facesUp = upArea >= kUpFacing * area;
       g.chunks.push_back(chunk);
     }
   }

@@ -23,6 +23,7 @@ struct GlInstance {
 struct GlChunk {
   SubMesh range;
   MeshBounds bounds;
+  bool facesUp = false;  // nearly all of its surface faces up or down: a piece of ground
 };
 
 struct GlMesh {

@@ -30,8 +30,10 @@ constexpr int kShadowMaxSize = 2048;
 constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
 constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
 constexpr int kMsaaSamples = 4;
-constexpr float kFlatHeight = 0.5F;  // metres
-constexpr float kFlatWidth = 20.0F;
+// Ground: pieces wider than this many metres whose surface faces up (road, verge, rolling
+// hills). They cast no shadow: at the sun's heights the ground hardly shades itself, and it
+// would fill the whole shadow map.
+constexpr float kGroundWidth = 20.0F;
 // Anything smaller on screen than this many pixels across is not worth its vertices.
 constexpr float kMinScreenPixels = 1.0F;
 
@@ -562,8 +564,7 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
       if (!forShadow) ++stats->culled;
       continue;
     }
-    // Flat wide pieces (ground, road) shade nothing worth their texels in the shadow map.
-    if (forShadow && d.hi.y - d.lo.y < kFlatHeight && std::max(d.hi.x - d.lo.x, d.hi.z - d.lo.z) > kFlatWidth) continue;
+    if (forShadow && d.chunk->facesUp && std::max(d.hi.x - d.lo.x, d.hi.z - d.lo.z) > kGroundWidth) continue;
     const Vec3 centre = (d.lo + d.hi) * 0.5F;
     const float radius = glm::length(d.hi - d.lo) * 0.5F;
     const float distance = glm::length(centre - eye);

@@ -32,6 +32,13 @@ std::string stage(const char* body, bool shadows = false) {
   return s;
 }
 
+// What the sky's programs share: a direction from the camera, put on the far plane so the
+// scene drawn before hides it.
+const char* kSkyDirection = R"(
+uniform mat4 uViewProj;  // rotation only: the sky travels with the camera
+vec4 onFarPlane(vec3 direction) { return (uViewProj * vec4(direction, 1.0)).xyww; }
+)";
+
 }  // namespace
 
 GlProgram::~GlProgram() {
@@ -178,11 +185,9 @@ void main() {}
 }
 
 std::string skyVertexShader() {
-  // A dome of directions around the camera, its colours worked out per vertex, drawn on
-  // the far plane.
-  return stage(R"(
+  // A dome of directions around the camera, its colours worked out per vertex.
+  return stage(kSkyDirection) + R"(
 in vec3 aPosition;
-uniform mat4 uViewProj;  // rotation only: the dome travels with the camera
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -190,10 +195,9 @@ out vec3 vColor;
 void main() {
   vec3 d = aPosition;
   vColor = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uGround, clamp(-d.y * 6.0, 0.0, 1.0));
-  vec4 p = uViewProj * vec4(d, 1.0);
-  gl_Position = p.xyww;
+  gl_Position = onFarPlane(d);
 }
-)");
+)";
 }
 
 std::string skyFragmentShader() {
@@ -206,8 +210,7 @@ void main() { fragColor = vec4(vColor, 1.0); }
 
 std::string sunVertexShader() {
   // A square around the sun's direction, facing the camera, for its disc and glow.
-  return stage(R"(
-uniform mat4 uViewProj;  // rotation only
+  return stage(kSkyDirection) + R"(
 uniform vec3 uSunDir;    // towards the sun
 uniform float uExtent;   // tangent of the glow's half angle
 out vec2 vAt;
@@ -217,10 +220,9 @@ void main() {
   vec3 up = cross(uSunDir, side);
   vec3 d = uSunDir + (side * corner.x + up * corner.y) * uExtent;
   vAt = corner;
-  vec4 p = uViewProj * vec4(d, 1.0);
-  gl_Position = p.xyww;
+  gl_Position = onFarPlane(d);
 }
-)");
+)";
 }
 
 std::string sunFragmentShader() {
