@@ -301,6 +301,30 @@ TEST_F(GlRendererTest, MeshesAreCachedBatchedAndCulled) {
   EXPECT_GT(changedShare(before, fresh, 0.0, 1.0), 0.05) << "the touched mesh is drawn as it is now";
 }
 
+// Copies of one mesh in different colours are still one draw, each copy in its own colour,
+// opaque or see-through.
+TEST_F(GlRendererTest, CopiesInDifferentColoursShareADrawAndKeepTheirColours) {
+  World w;
+  environment(w).ambientIntensity = 1.0F;
+  camera(w, {0.0F, 0.0F, -6.0F}, {0.0F, 0.0F, 0.0F});
+  auto shared = std::make_shared<const Mesh>(boxMesh(Vec3{1.5F}));
+  const Color colours[] = {{1.0F, 0.0F, 0.0F, 1.0F}, {0.0F, 1.0F, 0.0F, 1.0F}, {0.0F, 0.0F, 1.0F, 1.0F}};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& o = w.createObject("Copy");
+    o.transform().setPosition({2.0F * static_cast<float>(i - 1), 0.0F, 0.0F});
+    o.add<Renderer>(RendererKind::Mesh, MeshRef(shared), makeMaterial("coat", colours[i]));
+  }
+  const Image img = draw(w);
+  EXPECT_LE(renderer().stats().drawCalls, 3) << "one draw for the copies (and the sky and the sun)";
+  // Red, green and blue from left to right.
+  const Rgb left = img.at(kWidth / 2 - kWidth / 5, kHeight / 2);
+  const Rgb middle = img.at(kWidth / 2, kHeight / 2);
+  const Rgb right = img.at(kWidth / 2 + kWidth / 5, kHeight / 2);
+  EXPECT_GT(left.r, 2 * (left.g + left.b) + 40);
+  EXPECT_GT(middle.g, 2 * (middle.r + middle.b) + 40);
+  EXPECT_GT(right.b, 2 * (right.r + right.g) + 40);
+}
+
 // The scene's light switches the sun: with its object hidden only the ambient light is left.
 // A moving texture offset moves the texture on the surface.
 TEST_F(GlRendererTest, LightsSwitchAndTextureOffsetsScroll) {
