@@ -328,8 +328,10 @@ void buildRaceScene(World& w, const GameContent& content) {
   SceneObject& progressObject = UiBuilder::widget(hud, "ProgressBar", kTop, {0, -40}, {680, 36});
   progressObject.add<Image>().sprite = "progress";
   Slider& progressBar = progressObject.add<Slider>();
-  UiBuilder::label(hud, "ProgressStart", "Start", kTop, {-290, -84}, {150, 40}, kSmall.sized(30));
-  UiBuilder::label(hud, "ProgressFinish", "Finish", kTop, {290, -84}, {150, 40}, kSmall.sized(30));
+  // Bold: the ends' names stand over a bright sky.
+  const TextStyle ends{34.0F, ui_style::kInk, TextAlign::Center, true};
+  UiBuilder::label(hud, "ProgressStart", "Start", kTop, {-290, -86}, {150, 44}, ends);
+  UiBuilder::label(hud, "ProgressFinish", "Finish", kTop, {290, -86}, {150, 44}, ends);
   SceneObject& laps = hidden(UiBuilder::widget(hud, "Laps", kTop, {0, -130}, {320, 64}));
   laps.add<Image>().sprite = "card_frame";
   gc.lapsObject = &laps;
