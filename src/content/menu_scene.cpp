@@ -344,8 +344,10 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
   const HorseRigParts rig = buildShowHorse(*m.playerHorse, look, false);
   parts.horseSkin = rig.body->get<Renderer>();
 
-  // The menu camera takes in the paddock; the garage camera comes close to the horse.
-  m.menucam = &camera(world, "MenuCamera", {7.0F, 3.2F, -10.0F}, {0.0F, 1.0F, 1.0F}, 0.0F, true);
+  // The menu camera looks at the horse three-quarters from the front, so it stands whole in
+  // the room between the buttons and the tip cards at every window shape (the canvas keeps
+  // its height, and so do the horse's place and size next to its centre).
+  m.menucam = &camera(world, "MenuCamera", {9.9F, 2.2F, -3.0F}, {0.0F, 1.2F, 0.45F}, 0.0F, true);
   // The garage camera frames the whole horse in the room between the title and the card.
   m.geragecam = &camera(world, "GarageCamera", {0.0F, 1.1F, -6.1F}, {0.0F, 0.72F, 0.0F}, 1.0F, false);
 
