@@ -409,5 +409,34 @@ TEST_F(GlRendererTest, HighQualityHasShadowsAndSmoothEdges) {
   EXPECT_LT(shadowContrast(low), 40) << "no shadow in low quality";
 }
 
+// High quality smooths the stair steps of slanted edges: a black bar tilted across a white
+// view has grey pixels along its sides in high quality, none in low.
+TEST_F(GlRendererTest, HighQualitySmoothsSlantedEdges) {
+  World w;
+  environment(w);
+  Camera& cam = camera(w, {0.0F, 0.0F, -6.0F}, {0.0F, 0.0F, 0.0F});
+  cam.clearFlags = CameraClearFlags::SolidColor;
+  cam.clearColor = Color{1.0F, 1.0F, 1.0F, 1.0F};
+  SceneObject& bar = box(w, {0.0F, 0.0F, 0.0F}, {0.6F, 8.0F, 0.6F}, makeMaterial("bar", Color{0.0F, 0.0F, 0.0F, 1.0F}));
+  bar.transform().setEulerAngles({0.0F, 0.0F, 27.0F});
+  auto greys = [](const Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y) {
+      for (int x = 0; x < img.width; ++x) {
+        const int b = brightness(img.at(x, y));
+        if (b > 3 * 40 && b < 3 * 215) ++n;
+      }
+    }
+    return n;
+  };
+  const Image low = draw(w, Quality::Low);
+  const Image high = draw(w, Quality::High);
+  std::string error;
+  savePng(Picture{high.width, high.height, high.rgba}, artifact("renderer-edges-high.png").string(), error);
+  // The bar crosses the whole view: two sides of about 70 pixels each.
+  EXPECT_LT(greys(low), 5) << "low quality draws hard edges";
+  EXPECT_GT(greys(high), 60) << "high quality blends the edges";
+}
+
 }  // namespace
 }  // namespace gallop::test

@@ -30,6 +30,9 @@ constexpr int kShadowMaxSize = 2048;
 constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
 constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
 constexpr int kMsaaSamples = 4;
+// A software rasteriser starts filling pixels only when it is handed the triangles queued so
+// far: handing them over every so many lets its workers fill while this thread queues the rest.
+constexpr long long kFlushTriangles = 4000;
 // Ground: pieces wider than this many metres whose surface faces up (road, verge, rolling
 // hills). They cast no shadow: at the sun's heights the ground hardly shades itself, and it
 // would fill the whole shadow map.
@@ -182,6 +185,23 @@ struct GlRenderer::State {
   int msaaHeight = 0;
   int samples = 0;
 
+  // High quality on a software rasteriser, where multisampling costs the frame three times
+  // over: the scene is drawn into a picture whose edges a full-window pass smooths.
+  GlProgram smooth;
+  GLint smoothTexel = -1;
+  GLuint smoothFbo = 0;
+  GLuint smoothColor = 0;
+  GLuint smoothDepth = 0;
+  int smoothWidth = 0;
+  int smoothHeight = 0;
+  bool smoothing = false;
+  bool ensureSmoothTarget(int width, int height);
+  void drawSmoothed(int width, int height) const;
+
+  bool software = false;        // drawn by a software rasteriser
+  long long unflushed = 0;      // triangles queued since its workers were last handed some
+  void queued(long long triangles);
+
   GLuint shadowFbo = 0;
   GLuint shadowMap = 0;
   int shadowSize = 0;
@@ -288,11 +308,15 @@ GlRenderer::~GlRenderer() {
   if (s.msaaDepth != 0) glDeleteRenderbuffers(1, &s.msaaDepth);
   if (s.shadowFbo != 0) glDeleteFramebuffers(1, &s.shadowFbo);
   if (s.shadowMap != 0) glDeleteTextures(1, &s.shadowMap);
+  if (s.smoothFbo != 0) glDeleteFramebuffers(1, &s.smoothFbo);
+  if (s.smoothColor != 0) glDeleteTextures(1, &s.smoothColor);
+  if (s.smoothDepth != 0) glDeleteRenderbuffers(1, &s.smoothDepth);
 }
 
 bool GlRenderer::init(std::string& error) {
   State& s = *state_;
   s.shadows = quality_ == Quality::High;
+  s.software = softwareRasteriser();
   if (!s.scene.build("scene", sceneVertexShader(s.shadows), sceneFragmentShader(s.shadows), error)) return false;
   if (!s.depth.build("shadow", depthVertexShader(), depthFragmentShader(), error)) return false;
   if (!s.sky.build("sky", skyVertexShader(), skyFragmentShader(), error)) return false;
@@ -361,6 +385,15 @@ bool GlRenderer::init(std::string& error) {
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     s.samples = std::min(kMsaaSamples, static_cast<int>(maxSamples));
+    if (s.software) {
+      if (!s.smooth.build("smooth", smoothVertexShader(), smoothFragmentShader(), error)) return false;
+      glUseProgram(s.smooth.id());
+      glUniform1i(s.smooth.uniform("uPicture"), kUnitBase);
+      s.smoothTexel = s.smooth.uniform("uTexel");
+      glUseProgram(0);
+      s.smoothing = true;
+      s.samples = 0;
+    }
   }
   checkGl();
   return true;
@@ -672,12 +705,74 @@ void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOn
     ++stats->drawCalls;
     const long long tris = static_cast<long long>(batch.range->indexCount / 3) * batch.count;
     stats->triangles += tris;
+    queued(tris);
     if (depthOnly) {
       ++stats->shadowDrawCalls;
       stats->shadowTriangles += tris;
     }
   }
   glBindVertexArray(0);
+  checkGl();
+}
+
+void GlRenderer::State::queued(long long triangles) {
+  if (!software) return;
+  unflushed += triangles;
+  if (unflushed < kFlushTriangles) return;
+  glFlush();
+  unflushed = 0;
+}
+
+bool GlRenderer::State::ensureSmoothTarget(int width, int height) {
+  if (!smoothing) return false;
+  if (smoothFbo != 0 && smoothWidth == width && smoothHeight == height) return true;
+  if (smoothFbo == 0) {
+    glGenFramebuffers(1, &smoothFbo);
+    glGenTextures(1, &smoothColor);
+    glGenRenderbuffers(1, &smoothDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, smoothColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, smoothDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, smoothDepth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  checkGl();
+  if (!complete) {
+    // Drawn straight into the window from now on, edges as they come.
+    if (log) log->error("edge smoothing is not available: drawn without it");
+    smoothing = false;
+    return false;
+  }
+  smoothWidth = width;
+  smoothHeight = height;
+  return true;
+}
+
+void GlRenderer::State::drawSmoothed(int width, int height) const {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(smooth.id());
+  glUniform2f(smoothTexel, 1.0F / static_cast<float>(width), 1.0F / static_cast<float>(height));
+  glActiveTexture(GL_TEXTURE0 + kUnitBase);
+  glBindTexture(GL_TEXTURE_2D, smoothColor);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
   checkGl();
 }
 
@@ -903,7 +998,15 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   stats_.objects = static_cast<int>(s.drawn.size());
   stats_.cameras = static_cast<int>(s.cameras.size());
 
-  const GLuint target = (quality_ == Quality::High && s.ensureMsaa(width, height)) ? s.msaaFbo : 0;
+  GLuint target = 0;
+  if (quality_ == Quality::High) {
+    if (s.ensureSmoothTarget(width, height)) {
+      target = s.smoothFbo;
+    } else if (s.ensureMsaa(width, height)) {
+      target = s.msaaFbo;
+    }
+  }
+  s.unflushed = 0;
   if (s.shadows) s.fitShadowMap(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
@@ -933,7 +1036,9 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   s.uploadInstances();
   for (std::size_t i = 0; i < planned; ++i) s.drawCamera(s.plans[i], target);
 
-  if (target != 0) {
+  if (target != 0 && target == s.smoothFbo) {
+    s.drawSmoothed(width, height);
+  } else if (target != 0) {
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -953,6 +1058,8 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
+  // The workers fill the rest of the scene while the interface is put together.
+  if (s.software) glFlush();
   checkGl();
   stats_.cpuMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   stats_.sceneMs = s.sceneSeconds * 1000.0;

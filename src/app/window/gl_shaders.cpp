@@ -241,4 +241,56 @@ void main() {
 )");
 }
 
+std::string smoothVertexShader() {
+  return stage(R"(
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)");
+}
+
+std::string smoothFragmentShader() {
+  // Where the brightness around a pixel changes sharply, the picture is blended along the
+  // edge's direction; flat areas are copied as they are.
+  return stage(R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+uniform vec2 uTexel;
+out vec4 fragColor;
+const float kReduceMin = 1.0 / 128.0;
+const float kReduceMul = 1.0 / 8.0;
+const float kSpanMax = 8.0;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  // Whole texels (no filtering) for the test, the cheap part every pixel pays.
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uPicture, 0) - 1;
+  vec3 middle = texelFetch(uPicture, at, 0).rgb;
+  float lm = luma(middle);
+  float nw = luma(texelFetch(uPicture, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+  float ne = luma(texelFetch(uPicture, clamp(at + ivec2(1, 1), ivec2(0), last), 0).rgb);
+  float sw = luma(texelFetch(uPicture, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).rgb);
+  float se = luma(texelFetch(uPicture, clamp(at + ivec2(1, -1), ivec2(0), last), 0).rgb);
+  float lo = min(lm, min(min(nw, ne), min(sw, se)));
+  float hi = max(lm, max(max(nw, ne), max(sw, se)));
+  if (hi - lo < max(0.05, hi * 0.125)) {
+    fragColor = vec4(middle, 1.0);
+    return;
+  }
+  vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * 0.25 * kReduceMul, kReduceMin);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, vec2(-kSpanMax), vec2(kSpanMax)) * uTexel;
+  vec3 a = 0.5 * (texture(uPicture, vUv + dir * (1.0 / 3.0 - 0.5)).rgb +
+                  texture(uPicture, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uPicture, vUv - dir * 0.5).rgb + texture(uPicture, vUv + dir * 0.5).rgb);
+  float lb = luma(b);
+  fragColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+}
+)");
+}
+
 }  // namespace gallop

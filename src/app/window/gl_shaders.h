@@ -44,5 +44,9 @@ std::string skyVertexShader();
 std::string skyFragmentShader();
 std::string sunVertexShader();
 std::string sunFragmentShader();
+// A full-window triangle that smooths the edges of a drawn picture by its brightness (the
+// cheap stand-in for multisampling where that costs the frame several times over).
+std::string smoothVertexShader();
+std::string smoothFragmentShader();
 
 }  // namespace gallop
