@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/horse_graph.h"
 #include "content/meshes.h"
@@ -16,6 +17,46 @@ namespace gallop {
 namespace {
 
 MeshRef share(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
+
+// A loft of `rings` (`sides` around) with its open ends closed by flat caps: a closed solid,
+// which the renderer draws front faces only, and no hollow to look into where a limb meets
+// the body. The tube's own vertices and normals stay as they are.
+Mesh cappedLoft(const std::vector<LoftRing>& rings, int sides, const std::string& name, Vec3 up = kUp) {
+  Mesh m = loftMesh(rings, sides, name, up);
+  const int n = static_cast<int>(rings.size());
+  if (n < 2 || sides < 3) return m;
+  const auto row = static_cast<std::size_t>(sides) + 1;
+  for (const int end : {0, n - 1}) {
+    const LoftRing& r = rings[static_cast<std::size_t>(end)];
+    if (r.width + r.height < 1e-3F) continue;  // closed already
+    const Vec3 inner = rings[static_cast<std::size_t>(end == 0 ? 1 : n - 2)].centre;
+    const Vec3 away = r.centre - inner;
+    if (glm::length(away) < 1e-6F) continue;
+    const Vec3 out = glm::normalize(away);
+    const std::size_t first = static_cast<std::size_t>(end) * row;
+    const auto centre = static_cast<std::uint32_t>(m.positions.size());
+    m.positions.push_back(r.centre);
+    m.normals.push_back(out);
+    m.uvs.push_back(m.uvs[first]);
+    for (std::size_t j = 0; j < row; ++j) {
+      m.positions.push_back(m.positions[first + j]);
+      m.normals.push_back(out);
+      m.uvs.push_back(m.uvs[first + j]);
+    }
+    for (std::uint32_t j = 0; j + 1 < row; ++j) {
+      const std::uint32_t a = centre + 1 + j;
+      const std::uint32_t b = a + 1;
+      const Vec3 face = glm::cross(m.positions[a] - r.centre, m.positions[b] - r.centre);
+      // Counter-clockwise seen from outside.
+      if (glm::dot(face, out) >= 0.0F) {
+        m.indices.insert(m.indices.end(), {centre, a, b});
+      } else {
+        m.indices.insert(m.indices.end(), {centre, b, a});
+      }
+    }
+  }
+  return m;
+}
 
 // ---- the horse's proportions, metres, in the body's frame (its centre 1.25 m up) ----------
 constexpr float kBodyHeight = 1.25F;
@@ -86,10 +127,10 @@ Mesh headMesh() {
                      {d * 0.66F, 0.0F, 0.0F}},
                     8, "head");
   for (const float x : {-0.07F, 0.07F}) {
-    appendMesh(m, loftMesh({{{x, 0.06F, -0.02F}, 0.08F, 0.05F},
-                            {{x * 1.2F, 0.17F, 0.0F}, 0.06F, 0.04F},
-                            {{x * 1.3F, 0.26F, 0.02F}, 0.0F, 0.0F}},
-                           5, "ear", kForward));
+    appendMesh(m, cappedLoft({{{x, 0.06F, -0.02F}, 0.08F, 0.05F},
+                              {{x * 1.2F, 0.17F, 0.0F}, 0.06F, 0.04F},
+                              {{x * 1.3F, 0.26F, 0.02F}, 0.0F, 0.0F}},
+                             5, "ear", kForward));
   }
   return m;
 }
@@ -114,7 +155,7 @@ Mesh legMesh(std::initializer_list<Vec3> rings, const char* name, float lean = 0
     const float t = bottom > 0.0F ? r.x / bottom : 0.0F;
     loft.push_back({{0.0F, -r.x, lean * t}, r.y, r.z});
   }
-  return loftMesh(loft, 7, name, kForward);
+  return cappedLoft(loft, 7, name, kForward);
 }
 
 Mesh hoofMesh(float at) {

@@ -438,5 +438,42 @@ TEST_F(GlRendererTest, HighQualitySmoothsSlantedEdges) {
   EXPECT_GT(greys(high), 60) << "high quality blends the edges";
 }
 
+// Closed meshes drop their back faces, an instance mirrored by its scale (an odd number of
+// negative axes) included: the picture, shadows and all, is the one drawn from both sides,
+// while a mirrored box whose faces were taken the wrong way round would show its inside.
+TEST_F(GlRendererTest, MirroredCopiesOfClosedMeshesStillShowTheirOutside) {
+  World w;
+  environment(w);
+  camera(w, {0.0F, 5.0F, -5.0F}, {0.0F, 0.0F, 0.0F});
+  sun(w, {60.0F, 20.0F, 0.0F});
+  box(w, {0.0F, -0.5F, 0.0F}, {20.0F, 1.0F, 20.0F}, makeMaterial("floor"), "Ground");
+  const MaterialRef blue = makeMaterial("blue", Color{0.2F, 0.3F, 0.9F, 1.0F});
+  const Vec3 scales[] = {{1.0F, 1.0F, 1.0F}, {-1.0F, 1.0F, 1.0F}, {-1.0F, -1.0F, 1.0F}, {1.0F, 1.0F, -1.0F}};
+  for (int i = 0; i < 4; ++i) {
+    SceneObject& o = box(w, {-2.4F + 1.6F * static_cast<float>(i), 0.9F, 0.0F}, {1.0F, 1.6F, 0.8F}, blue, "Copy");
+    o.transform().setLocalScale(scales[i]);
+    o.transform().setEulerAngles({0.0F, 30.0F, 0.0F});
+  }
+  for (const Quality q : {Quality::Low, Quality::High}) {
+    GlRenderer& r = renderer(q);
+    r.setOneSided(true);
+    const Image front = draw(w, q);
+    EXPECT_GT(r.stats().oneSidedTriangles, 0) << "the boxes drop their back faces";
+    r.setOneSided(false);
+    const Image both = draw(w, q);
+    r.setOneSided(true);
+    std::string error;
+    savePng(Picture{front.width, front.height, front.rgba},
+            artifact(q == Quality::High ? "renderer-mirrored-high.png" : "renderer-mirrored-low.png").string(), error);
+    EXPECT_LT(changedShare(front, both, 0.0, 1.0), 0.002) << (q == Quality::High ? "high" : "low");
+    // Every copy is there, in its own blue.
+    for (int i = 0; i < 4; ++i) {
+      const double left = 0.5 + (-2.4 + 1.6 * i) / 9.0 - 0.02;
+      const Rgb c = front.mean(0.35, 0.45, left, left + 0.04);
+      EXPECT_GT(c.b, c.r + 40) << "copy " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gallop::test

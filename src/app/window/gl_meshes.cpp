@@ -8,6 +8,7 @@
 
 #include "app/window/gl_check.h"
 #include "app/window/gl_shaders.h"
+#include "app/window/mesh_sides.h"
 
 namespace gallop {
 namespace {
@@ -146,7 +147,13 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
   std::map<std::pair<int, int>, std::vector<std::size_t>> pieces;  // first index of each triangle
   std::unordered_map<std::uint32_t, std::uint32_t> remap;
   std::vector<std::size_t> kept;  // first index of each triangle of a sub-mesh
+  // Closed meshes may drop their back faces. Meshes that change as they are drawn
+  // (particles, hoof tracks) are flat sheets: they are not examined again on every change.
+  const float weld = weldDistanceFor(std::max({size.x, size.y, size.z}));
+  const bool wholeOneSided = mesh.revision == 0 && meshShape(mesh.positions, mesh.indices, 0, mesh.indices.size(), weld).oneSided();
   for (const SubMesh& s : source) {
+    const bool oneSided = wholeOneSided || (mesh.revision == 0 && source.size() > 1 &&
+                                            meshShape(mesh.positions, mesh.indices, s.firstIndex, s.indexCount, weld).oneSided());
     pieces.clear();
     kept.clear();
     const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.firstIndex) + s.indexCount, mesh.indices.size());
@@ -191,6 +198,7 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
       chunk.range.indexCount = static_cast<std::uint32_t>(indices.size()) - chunk.range.firstIndex;
       chunk.bounds = cut ? Mesh::boundsOf(points) : whole;
       chunk.facesUp = upArea >= kUpFacing * area;
+      chunk.oneSided = oneSided;
       g.chunks.push_back(chunk);
     }
   }

@@ -24,6 +24,8 @@ struct GlChunk {
   SubMesh range;
   MeshBounds bounds;
   bool facesUp = false;  // nearly all of its surface faces up or down: a piece of ground
+  // A closed surface wound outward (or part of one): its back faces are never seen.
+  bool oneSided = false;
 };
 
 struct GlMesh {

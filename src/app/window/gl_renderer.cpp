@@ -78,6 +78,7 @@ struct Drawn {
   Mat4 model;
   Vec3 lo;
   Vec3 hi;
+  bool mirrored;  // the model matrix turns the mesh inside out (an odd number of negative scales)
 };
 
 struct ViewCamera {
@@ -96,6 +97,15 @@ struct Shade {
   bool operator==(const Shade& o) const { return texture == o.texture && offset == o.offset; }
 };
 
+// Which faces a draw keeps: both, or the front faces of a closed mesh, whose winding as the
+// rasteriser sees it depends on whether its instances are mirrored.
+enum class Sides : std::uint8_t { Both, Front, FrontMirrored };
+
+Sides sidesOf(const GlChunk& chunk, bool mirrored) {
+  if (!chunk.oneSided) return Sides::Both;
+  return mirrored ? Sides::FrontMirrored : Sides::Front;
+}
+
 struct Item {
   const GlMesh* mesh;
   const SubMesh* range;
@@ -103,10 +113,11 @@ struct Item {
   Color color;
   std::uint32_t drawn;  // index into the frame's drawn list
   float distance;       // to the camera: translucent far to near, opaque near to far
+  Sides sides;
 };
 
 bool sameBatch(const Item& a, const Item& b) {
-  return a.mesh == b.mesh && a.range == b.range && a.shade == b.shade;
+  return a.mesh == b.mesh && a.range == b.range && a.shade == b.shade && a.sides == b.sides;
 }
 
 // Adds the time of a block of the renderer's own work (no GL calls) to `total`.
@@ -151,6 +162,7 @@ bool batchOrder(const Item& a, const Item& b) {
   if (a.range != b.range) return a.range < b.range;
   if (a.shade.offset.x != b.shade.offset.x) return a.shade.offset.x < b.shade.offset.x;
   if (a.shade.offset.y != b.shade.offset.y) return a.shade.offset.y < b.shade.offset.y;
+  if (a.sides != b.sides) return a.sides < b.sides;
   return a.drawn < b.drawn;
 }
 
@@ -251,6 +263,7 @@ struct GlRenderer::State {
 
   RenderStats* stats = nullptr;
   bool shadows = false;
+  bool oneSided = true;
 
   void walk(const SceneObject& o, const Mat4& parent);
   void betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation, Mat4& world) const;
@@ -263,6 +276,7 @@ struct GlRenderer::State {
     std::size_t first;  // in the frame's instance list
     GLsizei count;
     float nearest;
+    Sides sides;
   };
   struct Plan {
     ViewCamera cam{};
@@ -283,7 +297,8 @@ struct GlRenderer::State {
   int ring = 0;
 
   void prepareBatches(std::vector<Item>& items, bool sortByState, bool depthOnly, std::vector<Batch>& out);
-  void drawBatches(const std::vector<Batch>& list, bool depthOnly);
+  // `viewProj` is the pass's: whether it mirrors decides which winding faces the camera.
+  void drawBatches(const std::vector<Batch>& list, bool depthOnly, const Mat4& viewProj);
   bool planCamera(const ViewCamera& cam, int width, int height, Plan& plan);
   void planShadow(Plan& plan);
   void drawShadow(const Plan& plan);
@@ -462,6 +477,7 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
       if (!r || !r->enabled() || !r->visible || !r->mesh) continue;
       const GlMesh* mesh = meshes.get(r->mesh, instanceBuffers[0], frame);
       if (!mesh) continue;
+      const bool mirrored = glm::determinant(glm::mat3(world)) < 0.0F;
       for (const GlChunk& chunk : mesh->chunks) {
         // World box of the piece's box: centre moved, extents through the absolute matrix.
         const Vec3 c0 = Vec3{world * Vec4{chunk.bounds.center(), 1.0F}};
@@ -469,7 +485,7 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
         const Vec3 we{std::abs(world[0][0]) * e.x + std::abs(world[1][0]) * e.y + std::abs(world[2][0]) * e.z,
                       std::abs(world[0][1]) * e.x + std::abs(world[1][1]) * e.y + std::abs(world[2][1]) * e.z,
                       std::abs(world[0][2]) * e.x + std::abs(world[1][2]) * e.y + std::abs(world[2][2]) * e.z};
-        drawn.push_back({r, mesh, &chunk, world, c0 - we, c0 + we});
+        drawn.push_back({r, mesh, &chunk, world, c0 - we, c0 + we, mirrored});
       }
     }
   }
@@ -629,10 +645,12 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
       const GlTexture& tex = textures.get(m->mainTexture, *log);
       const bool see = m->color.a < 0.999F || tex.translucent;
       if (forShadow) {
-        if (!see) opaque.push_back({d.mesh, &range, Shade{}, Color{}, i, 0.0F});
+        if (!see) opaque.push_back({d.mesh, &range, Shade{}, Color{}, i, 0.0F, sidesOf(*d.chunk, d.mirrored)});
         continue;
       }
-      Item item{d.mesh, &range, Shade{tex.id, m->mainTextureOffset()}, m->color, i, see ? distance : middle};
+      // What shows through shows its far side too.
+      Item item{d.mesh, &range, Shade{tex.id, m->mainTextureOffset()}, m->color, i, see ? distance : middle,
+                see ? Sides::Both : sidesOf(*d.chunk, d.mirrored)};
       (see ? translucent : opaque).push_back(item);
     }
   }
@@ -667,7 +685,7 @@ void GlRenderer::State::prepareBatches(std::vector<Item>& items, bool sortByStat
       }
     }
     const Item& it = items[start];
-    out.push_back({it.mesh, it.range, it.shade, base + start, static_cast<GLsizei>(end - start), nearest});
+    out.push_back({it.mesh, it.range, it.shade, base + start, static_cast<GLsizei>(end - start), nearest, it.sides});
     start = end;
   }
   // Opaque batches near to far: what is in front hides what is behind before it is shaded.
@@ -676,8 +694,16 @@ void GlRenderer::State::prepareBatches(std::vector<Item>& items, bool sortByStat
   }
 }
 
-void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOnly) {
+void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOnly, const Mat4& viewProj) {
   if (list.empty()) return;
+  // Our meshes wind their outside faces counter-clockwise in the world's own (right-handed)
+  // terms. A pass whose matrix keeps that handedness (negative determinant: GL's clip space
+  // is left-handed) shows them counter-clockwise on screen; one that mirrors the world (our
+  // cameras look along +Z) shows them clockwise, and a mirrored instance turns them again.
+  const bool passMirrors = glm::determinant(viewProj) > 0.0F;
+  glCullFace(GL_BACK);
+  glDisable(GL_CULL_FACE);
+  Sides culling = Sides::Both;
   GLuint boundVao = 0;
   GLuint boundTexture = 0;
   Shade lastShade{};
@@ -688,6 +714,16 @@ void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOn
       glBindVertexArray(boundVao);
     }
     pointInstances(instanceBuffers[ring], batch.first);
+    const Sides sides = oneSided ? batch.sides : Sides::Both;
+    if (sides != culling) {
+      if (sides == Sides::Both) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        if (culling == Sides::Both) glEnable(GL_CULL_FACE);
+        glFrontFace(passMirrors != (sides == Sides::FrontMirrored) ? GL_CW : GL_CCW);
+      }
+      culling = sides;
+    }
     if (!depthOnly) {
       if (batch.shade.texture != boundTexture) {
         boundTexture = batch.shade.texture;
@@ -706,11 +742,14 @@ void GlRenderer::State::drawBatches(const std::vector<Batch>& list, bool depthOn
     const long long tris = static_cast<long long>(batch.range->indexCount / 3) * batch.count;
     stats->triangles += tris;
     queued(tris);
+    if (sides != Sides::Both) stats->oneSidedTriangles += tris;
     if (depthOnly) {
       ++stats->shadowDrawCalls;
       stats->shadowTriangles += tris;
     }
   }
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glBindVertexArray(0);
   checkGl();
 }
@@ -845,7 +884,7 @@ void GlRenderer::State::drawShadow(const Plan& plan) {
   glPolygonOffset(1.5F, 3.0F);
   glUseProgram(depth.id());
   glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, &plan.lightViewProj[0][0]);
-  drawBatches(plan.shadow, true);
+  drawBatches(plan.shadow, true, plan.lightViewProj);
   glDisable(GL_POLYGON_OFFSET_FILL);
   checkGl();
 }
@@ -912,7 +951,7 @@ void GlRenderer::State::drawCamera(const Plan& plan, GLuint target) {
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  // Meshes are drawn from both sides: their winding is not relied on.
+  // Each batch says whether it draws both sides.
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(scene.id());
@@ -944,7 +983,7 @@ void GlRenderer::State::drawCamera(const Plan& plan, GLuint target) {
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0 + kUnitBase);
   }
-  drawBatches(plan.opaque, false);
+  drawBatches(plan.opaque, false, plan.viewProj);
 
   // The sky after the opaque scene: only the pixels nothing covers pay for it.
   if (c.clearFlags == CameraClearFlags::Skybox) {
@@ -956,7 +995,7 @@ void GlRenderer::State::drawCamera(const Plan& plan, GLuint target) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(plan.translucent, false);
+    drawBatches(plan.translucent, false, plan.viewProj);
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);
@@ -1064,6 +1103,8 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   stats_.cpuMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   stats_.sceneMs = s.sceneSeconds * 1000.0;
 }
+
+void GlRenderer::setOneSided(bool on) { state_->oneSided = on; }
 
 bool GlRenderer::textureResolves(std::string_view name, World& world) {
   state_->textures.get(name, world.log());

@@ -16,6 +16,7 @@ struct RenderStats {
   long long triangles = 0;   // every pass, the shadow pass included
   int shadowDrawCalls = 0;
   long long shadowTriangles = 0;
+  long long oneSidedTriangles = 0;  // of `triangles`, those of closed meshes drawn front faces only
   int objects = 0;  // pieces to draw of live renderers: each mesh range, large meshes cut up
   int culled = 0;   // of those, left out of a camera's view (frustum, fog, size)
   int cameras = 0;
@@ -45,6 +46,9 @@ class GlRenderer {
   // Unknown names are logged once to the world's log.
   bool textureResolves(std::string_view name, World& world);
   Quality quality() const { return quality_; }
+  // Closed meshes drop their back faces (the default); off, every mesh is drawn from both
+  // sides, as a reference picture.
+  void setOneSided(bool on);
 
  private:
   struct State;

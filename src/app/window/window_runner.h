@@ -81,6 +81,7 @@ class WindowRunner {
   bool closed() const { return closed_; }
   SDL_Window* window() const { return window_; }
   const GlRenderer& renderer() const { return *renderer_; }
+  GlRenderer& renderer() { return *renderer_; }
   // Frame pacing as measured: vsync honoured (false until frames show otherwise) and the
   // limiter's rate in frames a second (0: off).
   bool limiterOn() const { return limiterPeriod_.count() > 0; }
