@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/frame_driver.h"
+#include "app/window/gl_renderer.h"
 #include "app/window/window_runner.h"
 #include "content/horse_rig.h"
 #include "content/race_parts.h"
@@ -398,6 +399,30 @@ TEST_F(Looks, TimesOfDayGiveTheirOwnSkyAndLight) {
   EXPECT_GT(evening.horizon.r, evening.horizon.b + 60) << "a warm evening horizon";
   EXPECT_LT(luminance(evening.top), luminance(noon.top) - 25) << "the evening sky darker above";
   EXPECT_LT(luminance(evening.track), luminance(noon.track) - 20) << "dimmer evening light on the track";
+}
+
+// Far pieces drawn at coarser levels of detail look as the full meshes do: the same race
+// frame drawn both ways differs in a few scattered pixels of far rails, where a crack in the
+// ground, a missing fence or a vanished hill would change thousands.
+TEST_F(Looks, FarPiecesAtCoarserLevelsLookAsTheFullMeshes) {
+  open(1280, 720);
+  world().store().setInt(progress::kLevels, 19);
+  ASSERT_TRUE(toRace(20));
+  FrameDriver& driver = runner_->driver();
+  driver.setAutopilot(AutopilotMode::On);
+  for (int i = 0; i < 120; ++i) driver.frame(1.0 / 60.0);
+  GlRenderer& renderer = runner_->renderer();
+  const Picture coarse = shot("looks_levels_of_detail");
+  const long long coarseTriangles = renderer.stats().triangles;
+  renderer.setLevelsOfDetail(false);
+  const Picture full = shot("looks_full_detail");
+  const long long fullTriangles = renderer.stats().triangles;
+  renderer.setLevelsOfDetail(true);
+  EXPECT_LT(coarseTriangles, fullTriangles) << "far pieces are drawn coarser";
+  const Extent e = difference(coarse, full, width_, height_);
+  SCOPED_TRACE(std::to_string(e.pixels) + " pixels differ, " + std::to_string(fullTriangles - coarseTriangles) +
+               " triangles fewer");
+  EXPECT_LT(e.pixels, width_ * height_ / 1000);
 }
 
 }  // namespace

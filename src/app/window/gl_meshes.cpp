@@ -9,6 +9,7 @@
 #include "app/window/gl_check.h"
 #include "app/window/gl_shaders.h"
 #include "app/window/mesh_sides.h"
+#include "app/window/mesh_lod.h"
 
 namespace gallop {
 namespace {
@@ -72,6 +73,55 @@ float chunkSizeFor(const Mesh& mesh, const std::vector<std::size_t>& triangles, 
     size *= 2.0F;
   }
   return size;
+}
+
+// Levels of detail: pieces of at least this many triangles get coarser versions, each kept
+// only if it has at most this share of the triangles of the one before.
+constexpr std::size_t kLevelMinTriangles = 48;
+constexpr float kLevelKeeps = 0.7F;
+constexpr std::size_t kMaxLevels = 4;
+constexpr int kLevelTries = 12;
+
+// The finest cell to merge vertices on: about half the mesh's typical edge, a power of two so
+// every piece and every mesh of a size share a grid.
+float firstCell(const std::vector<Vec3>& positions, const std::vector<std::uint32_t>& indices) {
+  std::vector<float> lengths;
+  const std::size_t step = std::max<std::size_t>(1, indices.size() / 3 / 512) * 3;
+  for (std::size_t i = 0; i + 2 < indices.size(); i += step) {
+    if (indices[i] >= positions.size() || indices[i + 1] >= positions.size()) continue;
+    const float l = glm::length(positions[indices[i + 1]] - positions[indices[i]]);
+    if (l > 0.0F) lengths.push_back(l);
+  }
+  if (lengths.empty()) return 0.0F;
+  std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
+  return std::exp2(std::floor(std::log2(lengths[lengths.size() / 2] * 0.5F)));
+}
+
+// Adds to `indices` the coarser levels of `chunk`, whose triangles index `positions`.
+void addLevels(GlChunk& chunk, const std::vector<Vec3>& positions, const std::vector<Vec3>& normals, float cell,
+               std::vector<std::uint32_t>& indices) {
+  if (chunk.range.indexCount / 3 < kLevelMinTriangles || !(cell > 0.0F)) return;
+  const std::vector<std::uint32_t> full(indices.begin() + chunk.range.firstIndex,
+                                        indices.begin() + chunk.range.firstIndex + chunk.range.indexCount);
+  const TriangleClusterer clusterer(positions, normals, full);
+  if (!clusterer.anyFree()) return;
+  const float largest = glm::length(chunk.bounds.max - chunk.bounds.min);
+  std::size_t last = full.size();
+  int stalled = 0;  // cells in a row past a kept level that saved too little: coarser ones seldom do better
+  for (int t = 0; t < kLevelTries && chunk.levels.size() < kMaxLevels && cell <= largest && stalled < 2; ++t, cell *= 2.0F) {
+    std::vector<std::uint32_t> coarse = clusterer.simplify(cell);
+    if (static_cast<float>(coarse.size()) > kLevelKeeps * static_cast<float>(last)) {
+      if (!chunk.levels.empty()) ++stalled;
+      continue;
+    }
+    stalled = 0;
+    chunk.levels.push_back(SubMesh{static_cast<std::uint32_t>(indices.size()), static_cast<std::uint32_t>(coarse.size()),
+                                   chunk.range.materialSlot});
+    chunk.levelCells.push_back(cell);
+    indices.insert(indices.end(), coarse.begin(), coarse.end());
+    last = coarse.size();
+    if (coarse.size() / 3 < 8) break;
+  }
 }
 
 }  // namespace
@@ -201,6 +251,16 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
       chunk.oneSided = oneSided;
       g.chunks.push_back(chunk);
     }
+  }
+  // Meshes that never change get coarser levels for their far pieces.
+  if (mesh.revision == 0) {
+    const float cell = firstCell(mesh.positions, mesh.indices);
+    std::vector<Vec3> outPositions(out.size()), outNormals(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      std::memcpy(&outPositions[i], out[i].position, sizeof out[i].position);
+      std::memcpy(&outNormals[i], out[i].normal, sizeof out[i].normal);
+    }
+    for (GlChunk& chunk : g.chunks) addLevels(chunk, outPositions, outNormals, cell, indices);
   }
   vertices.swap(out);
   g.indexCount = static_cast<std::uint32_t>(indices.size());

@@ -26,6 +26,12 @@ struct GlChunk {
   bool facesUp = false;  // nearly all of its surface faces up or down: a piece of ground
   // A closed surface wound outward (or part of one): its back faces are never seen.
   bool oneSided = false;
+  // Coarser versions for drawing far away, finest first, each its own range of the same
+  // index buffer, with the cell their vertices were merged on (in the mesh's space).
+  std::vector<SubMesh> levels;
+  std::vector<float> levelCells;
+  // The range of level `i` (0: the full piece).
+  const SubMesh& rangeAt(std::size_t i) const { return i == 0 || i > levels.size() ? range : levels[i - 1]; }
 };
 
 struct GlMesh {

@@ -14,6 +14,7 @@
 #include "app/window/gl_meshes.h"
 #include "app/window/gl_shaders.h"
 #include "app/window/gl_textures.h"
+#include "app/window/mesh_lod.h"
 #include "platform/physics/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -39,6 +40,9 @@ constexpr long long kFlushTriangles = 4000;
 constexpr float kGroundWidth = 20.0F;
 // Anything smaller on screen than this many pixels across is not worth its vertices.
 constexpr float kMinScreenPixels = 1.0F;
+// A far piece is drawn at the coarsest level whose merging cell spans at most this many
+// pixels at its nearest point.
+constexpr float kLevelPixels = 1.5F;
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -264,6 +268,7 @@ struct GlRenderer::State {
   RenderStats* stats = nullptr;
   bool shadows = false;
   bool oneSided = true;
+  bool levels = true;  // far pieces at coarser levels of detail
 
   void walk(const SceneObject& o, const Mat4& parent);
   void betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation, Mat4& world) const;
@@ -306,7 +311,9 @@ struct GlRenderer::State {
   void drawCamera(const Plan& plan, GLuint target);
   void drawSkyOnly(const Camera& camera, int width, int height, GLuint target);
   void drawSky(const Camera& c, const Quat& rotation, float aspect);
-  void collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow);
+  // `levelPixelsPerRadian` is the camera's, for the shadow pass too: its casters are picked at
+  // the level the camera sees them.
+  void collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, float levelPixelsPerRadian, bool forShadow);
 };
 
 GlRenderer::GlRenderer(Quality quality) : quality_(quality), state_(std::make_unique<State>()) {}
@@ -600,7 +607,8 @@ void GlRenderer::State::uploadInstances() {
 
 // Visible draws of this frame's renderers into `opaque` and `translucent` (or, for the
 // shadow pass, casters into `opaque`).
-void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian, bool forShadow) {
+void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float pixelsPerRadian,
+                                float levelPixelsPerRadian, bool forShadow) {
   OwnTime own(sceneSeconds);
   opaque.clear();
   translucent.clear();
@@ -636,7 +644,12 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
     }
     const auto& materials = d.renderer->materials;
     {
-      const SubMesh& range = d.chunk->range;
+      std::size_t level = 0;
+      if (levels && !d.chunk->levels.empty()) {
+        const float scale = std::max({glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[1]}), glm::length(Vec3{d.model[2]})});
+        level = chooseLevel(d.chunk->levelCells, scale, nearest, levelPixelsPerRadian, kLevelPixels);
+      }
+      const SubMesh& range = d.chunk->rangeAt(level);
       const Material* m = &fallback;
       if (!materials.empty()) {
         const std::size_t slot = std::min<std::size_t>(static_cast<std::size_t>(range.materialSlot), materials.size() - 1);
@@ -869,7 +882,8 @@ void GlRenderer::State::planShadow(Plan& plan) {
   const Mat4 proj =
       glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - kShadowReach, -lc.z + radius);
   plan.lightViewProj = proj * lightView;
-  collect(Frustum(plan.lightViewProj), cam.position, 0.0F, true);
+  const float tanHalf = std::tan(glm::radians(c.fieldOfView) * 0.5F);
+  collect(Frustum(plan.lightViewProj), cam.position, 0.0F, static_cast<float>(plan.height) / (2.0F * tanHalf), true);
   prepareBatches(opaque, true, true, plan.shadow);
 }
 
@@ -914,7 +928,7 @@ bool GlRenderer::State::planCamera(const ViewCamera& cam, int width, int height,
   const Mat4 view = glm::inverse(glm::translate(Mat4{1.0F}, cam.position) * glm::mat4_cast(cam.rotation));
   plan.viewProj = c.projection(plan.aspect) * view;
   const float pixelsPerRadian = static_cast<float>(plan.height) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
-  collect(Frustum(plan.viewProj), cam.position, pixelsPerRadian, false);
+  collect(Frustum(plan.viewProj), cam.position, pixelsPerRadian, pixelsPerRadian, false);
   prepareBatches(opaque, true, false, plan.opaque);
   prepareBatches(translucent, false, false, plan.translucent);
   return true;
@@ -1105,6 +1119,7 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
 }
 
 void GlRenderer::setOneSided(bool on) { state_->oneSided = on; }
+void GlRenderer::setLevelsOfDetail(bool on) { state_->levels = on; }
 
 bool GlRenderer::textureResolves(std::string_view name, World& world) {
   state_->textures.get(name, world.log());

@@ -49,6 +49,8 @@ class GlRenderer {
   // Closed meshes drop their back faces (the default); off, every mesh is drawn from both
   // sides, as a reference picture.
   void setOneSided(bool on);
+  // Far pieces of meshes drawn at coarser levels of detail (on unless switched off).
+  void setLevelsOfDetail(bool on);
 
  private:
   struct State;

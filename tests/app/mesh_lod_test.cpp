@@ -1,0 +1,236 @@
+// Coarser levels of a mesh by vertex clustering, and the level a far piece is drawn at.
+#include "app/window/mesh_lod.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace gallop {
+namespace {
+
+struct Shape {
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;
+  std::vector<std::uint32_t> indices;
+};
+
+// A flat grid of `n`×`n` squares of side `step` in the XZ plane, from the origin, with a
+// gentle bump that keeps it from being one plane.
+Shape grid(int n, float step, float bump = 0.0F) {
+  Shape s;
+  const int row = n + 1;
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      const float x = static_cast<float>(i) * step, z = static_cast<float>(j) * step;
+      const float h = bump * std::sin(x * 0.05F) * std::cos(z * 0.05F);
+      s.positions.emplace_back(x, h, z);
+      s.normals.push_back(kUp);
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const auto a = static_cast<std::uint32_t>(j * row + i);
+      const auto b = a + 1, c = a + static_cast<std::uint32_t>(row) + 1, d = a + static_cast<std::uint32_t>(row);
+      s.indices.insert(s.indices.end(), {a, c, b, a, d, c});
+    }
+  }
+  return s;
+}
+
+// A box of `size` centred at `centre`, four vertices a face with the face's normal, wound
+// counter-clockwise seen from outside.
+Shape box(Vec3 size, Vec3 centre) {
+  Shape s;
+  const Vec3 h = size * 0.5F;
+  const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int a = 0; a < 3; ++a) {
+    for (const float sign : {1.0F, -1.0F}) {
+      const Vec3 n = axes[a] * sign;
+      const Vec3 u = axes[(a + 1) % 3] * sign;
+      const Vec3 v = glm::cross(n, u);
+      const auto base = static_cast<std::uint32_t>(s.positions.size());
+      for (const auto& [du, dv] : {std::pair{-1.0F, -1.0F}, {1.0F, -1.0F}, {1.0F, 1.0F}, {-1.0F, 1.0F}}) {
+        s.positions.push_back(centre + (n + u * du + v * dv) * h);
+        s.normals.push_back(n);
+      }
+      s.indices.insert(s.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  }
+  return s;
+}
+
+Vec3 faceNormal(const Shape& s, const std::vector<std::uint32_t>& tris, std::size_t t) {
+  const Vec3& a = s.positions[tris[t]];
+  return glm::cross(s.positions[tris[t + 1]] - a, s.positions[tris[t + 2]] - a);
+}
+
+float areaOf(const Shape& s, const std::vector<std::uint32_t>& tris) {
+  float area = 0.0F;
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) area += glm::length(faceNormal(s, tris, t)) * 0.5F;
+  return area;
+}
+
+// Points on edges used by one triangle only.
+std::set<std::tuple<float, float, float>> outline(const Shape& s, const std::vector<std::uint32_t>& tris) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t a = tris[t + k], b = tris[t + (k + 1) % 3];
+      if (a > b) std::swap(a, b);
+      ++uses[{a, b}];
+    }
+  }
+  std::set<std::tuple<float, float, float>> points;
+  for (const auto& [e, n] : uses) {
+    if (n != 1) continue;
+    for (std::uint32_t v : {e.first, e.second}) points.emplace(s.positions[v].x, s.positions[v].y, s.positions[v].z);
+  }
+  return points;
+}
+
+// Every triangle of the coarse set has area and faces the way the full set faced there:
+// its normal points to the same side as the vertex normals of its corners.
+void expectSound(const Shape& s, const std::vector<std::uint32_t>& tris) {
+  ASSERT_EQ(tris.size() % 3, 0U);
+  for (std::size_t t = 0; t < tris.size(); t += 3) {
+    const Vec3 n = faceNormal(s, tris, t);
+    ASSERT_GT(glm::length(n), 1e-6F) << "triangle " << t / 3 << " has no area";
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GT(glm::dot(n, s.normals[tris[t + k]]), 0.0F) << "triangle " << t / 3 << " turned over";
+    }
+    EXPECT_NE(tris[t], tris[t + 1]);
+    EXPECT_NE(tris[t + 1], tris[t + 2]);
+    EXPECT_NE(tris[t], tris[t + 2]);
+  }
+}
+
+TEST(MeshLevels, ClusteringKeepsOutlineAndAreaWithFewerTriangles) {
+  struct Case {
+    std::string name;
+    Shape shape;
+    float cell;
+    double maxShare;  // of the triangles kept, at most
+  };
+  const std::vector<Case> cases = {
+      // 40×40 squares of a metre at 4 m cells: the inside merges about 4×4 into one.
+      {"flat grid, cell four spacings", grid(40, 1.0F), 4.0F, 0.35},
+      {"flat grid, cell ten spacings", grid(40, 1.0F), 10.0F, 0.25},
+      {"bumpy grid", grid(40, 2.0F, 1.5F), 8.0F, 0.35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint32_t> coarse = clusterTriangles(c.shape.positions, c.shape.normals, c.shape.indices, c.cell);
+    EXPECT_LE(static_cast<double>(coarse.size()), c.maxShare * static_cast<double>(c.shape.indices.size()));
+    EXPECT_GT(coarse.size(), 0U);
+    expectSound(c.shape, coarse);
+    // The border stays as it was, so a neighbour at another level meets it.
+    EXPECT_EQ(outline(c.shape, coarse), outline(c.shape, c.shape.indices));
+    const float full = areaOf(c.shape, c.shape.indices);
+    EXPECT_NEAR(areaOf(c.shape, coarse), full, 0.01F * full);
+  }
+}
+
+TEST(MeshLevels, ACellFinerThanTheVerticesGivesTheSameTriangles) {
+  struct Case {
+    std::string name;
+    Shape shape;
+    float cell;
+  };
+  const std::vector<Case> cases = {
+      {"grid", grid(12, 1.0F, 0.5F), 0.4F},
+      {"box corners share positions, not faces", box({2.0F, 1.0F, 3.0F}, {0.5F, 0.5F, 0.5F}), 0.5F},
+      // Coincident corners of different faces never merge, whatever the cell.
+      {"box at a cell half its size", box({2.0F, 2.0F, 2.0F}, {0.0F, 0.0F, 0.0F}), 1.0F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(clusterTriangles(c.shape.positions, c.shape.normals, c.shape.indices, c.cell), c.shape.indices);
+  }
+}
+
+TEST(MeshLevels, AThinRailAtACellAboveItsThicknessLeavesNoBrokenTriangles) {
+  // A rail 8 cm by 12 cm and 4 m long, along X.
+  const Shape rail = box({4.0F, 0.12F, 0.08F}, {1.3F, 0.95F, 0.37F});
+  for (const float cell : {0.25F, 0.5F, 2.0F, 8.0F}) {
+    SCOPED_TRACE(cell);
+    const std::vector<std::uint32_t> coarse = clusterTriangles(rail.positions, rail.normals, rail.indices, cell);
+    EXPECT_LE(coarse.size(), rail.indices.size());
+    expectSound(rail, coarse);
+    // Whatever is left lies on the rail.
+    for (std::uint32_t v : coarse) {
+      EXPECT_NEAR(rail.positions[v].y, 0.95F, 0.061F);
+      EXPECT_NEAR(rail.positions[v].z, 0.37F, 0.041F);
+    }
+  }
+}
+
+TEST(MeshLevels, MergesThatWouldTurnATriangleOverAreUndone) {
+  // A fan around a middle vertex on a sharp fold: merging the middle with a far rim vertex
+  // would turn the triangles on the other side over.
+  Shape s;
+  s.positions = {{0.0F, 0.0F, 0.0F}, {1.9F, 0.0F, 0.0F}, {0.0F, 0.0F, 1.0F}, {-1.0F, 0.0F, 0.0F}, {0.0F, 0.0F, -1.0F},
+                 {1.9F, 0.0F, 1.5F}, {1.9F, 0.0F, -1.5F}};
+  s.normals.assign(s.positions.size(), kUp);
+  s.indices = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 1, 2, 5, 1, 6, 4};
+  // Make 0 and 1 free and close in one cell: everything but them sits on the border.
+  const std::vector<std::uint32_t> coarse = clusterTriangles(s.positions, s.normals, s.indices, 4.0F);
+  expectSound(s, coarse);
+}
+
+TEST(MeshLevels, EmptyAndBrokenInputGiveNothingToDraw) {
+  const Shape g = grid(4, 1.0F);
+  EXPECT_TRUE(clusterTriangles(g.positions, g.normals, {}, 1.0F).empty());
+  EXPECT_TRUE(clusterTriangles({}, {}, {}, 1.0F).empty());
+  // Indices past the vertices drop their triangle; a bad cell changes nothing.
+  const std::vector<std::uint32_t> broken = {0, 1, 99, 0, 6, 1};
+  EXPECT_EQ(clusterTriangles(g.positions, g.normals, broken, 1.0F), (std::vector<std::uint32_t>{0, 6, 1}));
+  for (const float cell : {0.0F, -1.0F, NAN, INFINITY}) {
+    EXPECT_EQ(clusterTriangles(g.positions, g.normals, g.indices, cell), g.indices);
+  }
+}
+
+TEST(MeshLevels, NearerPiecesGetFinerLevelsWithinThePixelLimit) {
+  const std::vector<float> cells = {0.5F, 1.0F, 2.0F, 4.0F};
+  struct Case {
+    float distance;
+    float fieldOfView;  // degrees, vertical
+    int height;         // pixels
+    float scale;
+  };
+  const std::vector<Case> cases = {
+      {5.0F, 60.0F, 720, 1.0F},    {50.0F, 60.0F, 720, 1.0F},  {300.0F, 60.0F, 720, 1.0F},
+      {300.0F, 60.0F, 1080, 1.0F}, {300.0F, 30.0F, 720, 1.0F}, {300.0F, 60.0F, 720, 3.0F},
+      {2000.0F, 60.0F, 720, 1.0F}, {1e6F, 60.0F, 720, 1.0F},   {800.0F, 90.0F, 240, 1.0F},
+  };
+  constexpr float kPixels = 1.5F;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.distance) + " m, " + std::to_string(c.fieldOfView) + " deg, " +
+                 std::to_string(c.height) + " px, scale " + std::to_string(c.scale));
+    const float ppr = static_cast<float>(c.height) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
+    const std::size_t level = chooseLevel(cells, c.scale, c.distance, ppr, kPixels);
+    ASSERT_LE(level, cells.size());
+    if (level > 0) {
+      EXPECT_LE(cells[level - 1] * c.scale / c.distance * ppr, kPixels);
+    }
+    // The coarsest allowed: the next one up would be too big.
+    if (level < cells.size()) {
+      EXPECT_GT(cells[level] * c.scale / c.distance * ppr, kPixels);
+    }
+    // Nearer never gets coarser.
+    for (const float nearer : {c.distance * 0.5F, c.distance * 0.1F}) {
+      EXPECT_LE(chooseLevel(cells, c.scale, nearer, ppr, kPixels), level);
+    }
+  }
+  // Inside the piece, or with no view to judge by: the full mesh.
+  EXPECT_EQ(chooseLevel(cells, 1.0F, 0.0F, 600.0F, kPixels), 0U);
+  EXPECT_EQ(chooseLevel(cells, 1.0F, 100.0F, 0.0F, kPixels), 0U);
+  EXPECT_EQ(chooseLevel({}, 1.0F, 1e6F, 600.0F, kPixels), 0U);
+}
+
+}  // namespace
+}  // namespace gallop
