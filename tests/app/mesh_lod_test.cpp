@@ -170,16 +170,29 @@ TEST(MeshLevels, AThinRailAtACellAboveItsThicknessLeavesNoBrokenTriangles) {
 }
 
 TEST(MeshLevels, MergesThatWouldTurnATriangleOverAreUndone) {
-  // A fan around a middle vertex on a sharp fold: merging the middle with a far rim vertex
-  // would turn the triangles on the other side over.
-  Shape s;
-  s.positions = {{0.0F, 0.0F, 0.0F}, {1.9F, 0.0F, 0.0F}, {0.0F, 0.0F, 1.0F}, {-1.0F, 0.0F, 0.0F}, {0.0F, 0.0F, -1.0F},
-                 {1.9F, 0.0F, 1.5F}, {1.9F, 0.0F, -1.5F}};
-  s.normals.assign(s.positions.size(), kUp);
-  s.indices = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 1, 2, 5, 1, 6, 4};
-  // Make 0 and 1 free and close in one cell: everything but them sits on the border.
-  const std::vector<std::uint32_t> coarse = clusterTriangles(s.positions, s.normals, s.indices, 4.0F);
-  expectSound(s, coarse);
+  // A grid shaken hard: merging a cell's vertices into one of them often moves a corner past
+  // the far edge of a neighbouring triangle, which would turn it over.
+  Shape s = grid(30, 1.0F);
+  std::uint32_t seed = 12345;
+  auto jitter = [&] {
+    seed = seed * 1664525U + 1013904223U;
+    return (static_cast<float>(seed >> 8) / 16777216.0F - 0.5F) * 0.4F;
+  };
+  for (Vec3& p : s.positions) {
+    if (p.x > 0.0F && p.x < 30.0F && p.z > 0.0F && p.z < 30.0F) {
+      p.x += jitter();
+      p.z += jitter();
+    }
+  }
+  expectSound(s, s.indices);
+  for (const float cell : {1.5F, 2.0F, 3.0F, 5.0F, 8.0F}) {
+    SCOPED_TRACE(cell);
+    const std::vector<std::uint32_t> coarse = clusterTriangles(s.positions, s.normals, s.indices, cell);
+    EXPECT_LT(coarse.size(), s.indices.size());
+    expectSound(s, coarse);
+    const float full = areaOf(s, s.indices);
+    EXPECT_NEAR(areaOf(s, coarse), full, 0.01F * full) << "no hole and no overlap";
+  }
 }
 
 TEST(MeshLevels, EmptyAndBrokenInputGiveNothingToDraw) {
