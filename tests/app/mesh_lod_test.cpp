@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace gallop {
@@ -64,6 +65,53 @@ Shape box(Vec3 size, Vec3 centre) {
   return s;
 }
 
+// A closed ball of `rings`×`segments` with one vertex at each pole, wound outward.
+Shape ball(float radius, int rings, int segments) {
+  Shape s;
+  s.positions.emplace_back(0.0F, radius, 0.0F);
+  for (int r = 1; r < rings; ++r) {
+    const float polar = glm::pi<float>() * static_cast<float>(r) / static_cast<float>(rings);
+    for (int k = 0; k < segments; ++k) {
+      const float az = glm::two_pi<float>() * static_cast<float>(k) / static_cast<float>(segments);
+      s.positions.emplace_back(radius * std::sin(polar) * std::cos(az), radius * std::cos(polar),
+                               radius * std::sin(polar) * std::sin(az));
+    }
+  }
+  s.positions.emplace_back(0.0F, -radius, 0.0F);
+  for (const Vec3& p : s.positions) s.normals.push_back(glm::normalize(p));
+  const auto at = [&](int r, int k) { return static_cast<std::uint32_t>(1 + (r - 1) * segments + (k % segments)); };
+  const auto bottom = static_cast<std::uint32_t>(s.positions.size() - 1);
+  for (int k = 0; k < segments; ++k) {
+    s.indices.insert(s.indices.end(), {0, at(1, k + 1), at(1, k)});
+    s.indices.insert(s.indices.end(), {bottom, at(rings - 1, k), at(rings - 1, k + 1)});
+    for (int r = 1; r + 1 < rings; ++r) {
+      s.indices.insert(s.indices.end(), {at(r, k), at(r, k + 1), at(r + 1, k)});
+      s.indices.insert(s.indices.end(), {at(r, k + 1), at(r + 1, k + 1), at(r + 1, k)});
+    }
+  }
+  return s;
+}
+
+// Whether every edge between two points is walked one way as often as the other: a closed
+// surface, which shows no hole when only its front faces are drawn. Coincident vertices are
+// one point.
+bool closed(const Shape& s, const std::vector<std::uint32_t>& tris) {
+  std::map<std::tuple<float, float, float>, int> points;
+  auto point = [&](std::uint32_t v) {
+    const Vec3& p = s.positions[v];
+    return points.try_emplace({p.x, p.y, p.z}, static_cast<int>(points.size())).first->second;
+  };
+  std::map<std::pair<int, int>, int> walked;
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+    for (int k = 0; k < 3; ++k) {
+      const int a = point(tris[t + k]), b = point(tris[t + (k + 1) % 3]);
+      if (a < b) ++walked[{a, b}];
+      if (a > b) --walked[{b, a}];
+    }
+  }
+  return std::all_of(walked.begin(), walked.end(), [](const auto& e) { return e.second == 0; });
+}
+
 Vec3 faceNormal(const Shape& s, const std::vector<std::uint32_t>& tris, std::size_t t) {
   const Vec3& a = s.positions[tris[t]];
   return glm::cross(s.positions[tris[t + 1]] - a, s.positions[tris[t + 2]] - a);
@@ -94,14 +142,21 @@ std::set<std::tuple<float, float, float>> outline(const Shape& s, const std::vec
 }
 
 // Every triangle of the coarse set has area and faces the way the full set faced there:
-// its normal points to the same side as the vertex normals of its corners.
-void expectSound(const Shape& s, const std::vector<std::uint32_t>& tris) {
+// its normal points to the same side as the vertex normals of its corners. Where a box
+// flattens, a corner may only have the normal of a side face to give, square to the sheet:
+// `creased` lets such a corner stand at right angles, never facing away.
+void expectSound(const Shape& s, const std::vector<std::uint32_t>& tris, bool creased = false) {
   ASSERT_EQ(tris.size() % 3, 0U);
   for (std::size_t t = 0; t < tris.size(); t += 3) {
     const Vec3 n = faceNormal(s, tris, t);
     ASSERT_GT(glm::length(n), 1e-6F) << "triangle " << t / 3 << " has no area";
     for (int k = 0; k < 3; ++k) {
-      EXPECT_GT(glm::dot(n, s.normals[tris[t + k]]), 0.0F) << "triangle " << t / 3 << " turned over";
+      const float facing = glm::dot(n, s.normals[tris[t + k]]) / glm::length(n);
+      if (creased) {
+        EXPECT_GE(facing, -1e-5F) << "triangle " << t / 3 << " turned over";
+      } else {
+        EXPECT_GT(facing, 0.0F) << "triangle " << t / 3 << " turned over";
+      }
     }
     EXPECT_NE(tris[t], tris[t + 1]);
     EXPECT_NE(tris[t + 1], tris[t + 2]);
@@ -143,14 +198,40 @@ TEST(MeshLevels, ACellFinerThanTheVerticesGivesTheSameTriangles) {
   };
   const std::vector<Case> cases = {
       {"grid", grid(12, 1.0F, 0.5F), 0.4F},
-      {"box corners share positions, not faces", box({2.0F, 1.0F, 3.0F}, {0.5F, 0.5F, 0.5F}), 0.5F},
-      // Coincident corners of different faces never merge, whatever the cell.
+      // Each corner has a copy for each face: the copies move together or not at all.
+      {"box", box({2.0F, 1.0F, 3.0F}, {0.5F, 0.5F, 0.5F}), 0.5F},
       {"box at a cell half its size", box({2.0F, 2.0F, 2.0F}, {0.0F, 0.0F, 0.0F}), 1.0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(clusterTriangles(c.shape.positions, c.shape.normals, c.shape.indices, c.cell), c.shape.indices);
   }
+}
+
+TEST(MeshLevels, ClosedShapesStayClosedAndFaceOutward) {
+  struct Case {
+    std::string name;
+    Shape shape;
+    std::vector<float> cells;
+    bool creased;
+  };
+  const std::vector<Case> cases = {
+      {"ball", ball(2.0F, 16, 24), {0.25F, 0.5F, 1.0F}, false},
+      {"box", box({3.0F, 1.0F, 2.0F}, {0.2F, 0.5F, -0.3F}), {0.5F, 1.0F, 2.0F, 4.0F}, true},
+      {"rail", box({4.0F, 0.12F, 0.08F}, {1.3F, 0.95F, 0.37F}), {0.1F, 0.25F, 1.0F}, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(closed(c.shape, c.shape.indices)) << c.name;
+    for (const float cell : c.cells) {
+      SCOPED_TRACE(c.name + " at " + std::to_string(cell));
+      const std::vector<std::uint32_t> coarse = clusterTriangles(c.shape.positions, c.shape.normals, c.shape.indices, cell);
+      EXPECT_TRUE(closed(c.shape, coarse));
+      expectSound(c.shape, coarse, c.creased);
+    }
+  }
+  // The ball really gets coarser.
+  const Shape b = ball(2.0F, 16, 24);
+  EXPECT_LT(clusterTriangles(b.positions, b.normals, b.indices, 1.0F).size(), b.indices.size() / 2);
 }
 
 TEST(MeshLevels, AThinRailAtACellAboveItsThicknessLeavesNoBrokenTriangles) {
@@ -160,7 +241,7 @@ TEST(MeshLevels, AThinRailAtACellAboveItsThicknessLeavesNoBrokenTriangles) {
     SCOPED_TRACE(cell);
     const std::vector<std::uint32_t> coarse = clusterTriangles(rail.positions, rail.normals, rail.indices, cell);
     EXPECT_LE(coarse.size(), rail.indices.size());
-    expectSound(rail, coarse);
+    expectSound(rail, coarse, true);
     // Whatever is left lies on the rail.
     for (std::uint32_t v : coarse) {
       EXPECT_NEAR(rail.positions[v].y, 0.95F, 0.061F);

@@ -4,14 +4,10 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <tuple>
 
 namespace gallop {
 namespace {
 
-// Vertices facing within about 60 degrees of a cluster's first member join it: a smooth
-// crown of leaves merges, a box's faces (90 degrees apart) keep their own corners.
-constexpr float kSameFacing = 0.5F;
 constexpr std::uint32_t kNone = ~std::uint32_t{0};
 
 using Key3 = std::array<std::int64_t, 3>;
@@ -45,22 +41,25 @@ TriangleClusterer::TriangleClusterer(std::span<const Vec3> positions, std::span<
     }
     local_[i] = l;
   }
-  // The points of the surface they stand on.
+  // The points of the surface they stand on, each with its vertices.
   const std::size_t vertices = global_.size();
   std::vector<std::pair<Key3, std::uint32_t>> byPoint(vertices);
   for (std::uint32_t v = 0; v < vertices; ++v) byPoint[v] = {pointKey(positions[global_[v]]), v};
   std::sort(byPoint.begin(), byPoint.end());
-  std::vector<std::uint32_t> pointOf(vertices);
-  std::uint32_t points = 0;
+  pointOf_.resize(vertices);
+  pointVertices_.resize(vertices);
   for (std::size_t i = 0; i < vertices; ++i) {
-    if (i > 0 && byPoint[i].first != byPoint[i - 1].first) ++points;
-    pointOf[byPoint[i].second] = points;
+    if (i == 0 || byPoint[i].first != byPoint[i - 1].first) pointStart_.push_back(static_cast<std::uint32_t>(i));
+    pointOf_[byPoint[i].second] = static_cast<std::uint32_t>(pointStart_.size() - 1);
+    pointVertices_[i] = byPoint[i].second;
   }
+  const std::size_t points = pointStart_.size();
+  pointStart_.push_back(static_cast<std::uint32_t>(vertices));
   // Edges between points used by exactly one triangle are the set's open border.
   std::vector<std::uint64_t> edges;
   edges.reserve(tris_.size());
   for (std::size_t t = 0; t < tris_.size(); t += 3) {
-    const std::uint32_t p[3] = {pointOf[local_[t]], pointOf[local_[t + 1]], pointOf[local_[t + 2]]};
+    const std::uint32_t p[3] = {pointOf_[local_[t]], pointOf_[local_[t + 1]], pointOf_[local_[t + 2]]};
     if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t a = std::min(p[k], p[(k + 1) % 3]), b = std::max(p[k], p[(k + 1) % 3]);
@@ -68,18 +67,16 @@ TriangleClusterer::TriangleClusterer(std::span<const Vec3> positions, std::span<
     }
   }
   std::sort(edges.begin(), edges.end());
-  std::vector<char> pinnedPoint(vertices, 0);
+  pinned_.assign(points, 0);
   for (std::size_t i = 0; i < edges.size();) {
     std::size_t j = i + 1;
     while (j < edges.size() && edges[j] == edges[i]) ++j;
     if (j - i == 1) {
-      pinnedPoint[edges[i] >> 32] = 1;
-      pinnedPoint[edges[i] & 0xFFFFFFFFU] = 1;
+      pinned_[edges[i] >> 32] = 1;
+      pinned_[edges[i] & 0xFFFFFFFFU] = 1;
     }
     i = j;
   }
-  pinned_.resize(vertices);
-  for (std::uint32_t v = 0; v < vertices; ++v) pinned_[v] = pinnedPoint[pointOf[v]];
 }
 
 bool TriangleClusterer::anyFree() const {
@@ -88,157 +85,131 @@ bool TriangleClusterer::anyFree() const {
 
 std::vector<std::uint32_t> TriangleClusterer::simplify(float cell) const {
   if (tris_.empty() || !(cell > 0.0F) || !std::isfinite(cell)) return tris_;
-  const std::size_t vertices = global_.size();
-  auto at = [&](std::uint32_t v) -> const Vec3& { return positions_[global_[v]]; };
+  const std::size_t points = pinned_.size();
+  auto at = [&](std::uint32_t point) -> const Vec3& { return positions_[global_[pointVertices_[pointStart_[point]]]]; };
 
-  // Clusters as lists: head of each, next member of each vertex. Each free vertex joins the
-  // first cluster of its cell facing its way; a pinned vertex is a cluster of its own.
+  // Clusters of points as lists: the head of each, the next member of each point. The free
+  // points of a cell make one cluster; a pinned point is a cluster of its own.
   std::vector<std::uint32_t> head;
-  std::vector<std::uint32_t> next(vertices, kNone);
-  std::vector<std::uint32_t> clusterOf(vertices);
+  std::vector<std::uint32_t> next(points, kNone);
+  std::vector<std::uint32_t> clusterOf(points);
   std::vector<std::pair<Key3, std::uint32_t>> byCell;
-  byCell.reserve(vertices);
-  for (std::uint32_t v = 0; v < vertices; ++v) {
-    if (pinned_[v]) {
-      clusterOf[v] = static_cast<std::uint32_t>(head.size());
-      head.push_back(v);
+  byCell.reserve(points);
+  for (std::uint32_t p = 0; p < points; ++p) {
+    if (pinned_[p]) {
+      clusterOf[p] = static_cast<std::uint32_t>(head.size());
+      head.push_back(p);
       continue;
     }
-    const Vec3& p = at(v);
-    byCell.push_back({Key3{static_cast<std::int64_t>(std::floor(p.x / cell)), static_cast<std::int64_t>(std::floor(p.y / cell)),
-                           static_cast<std::int64_t>(std::floor(p.z / cell))},
-                      v});
+    const Vec3& x = at(p);
+    byCell.push_back({Key3{static_cast<std::int64_t>(std::floor(x.x / cell)), static_cast<std::int64_t>(std::floor(x.y / cell)),
+                           static_cast<std::int64_t>(std::floor(x.z / cell))},
+                      p});
   }
   std::sort(byCell.begin(), byCell.end());
-  std::vector<std::uint32_t> tail;  // last member of each cluster of the cell at hand
-  std::vector<std::uint32_t> here;
-  for (std::size_t i = 0; i < byCell.size();) {
-    std::size_t j = i;
-    here.clear();
-    while (j < byCell.size() && byCell[j].first == byCell[i].first) {
-      const std::uint32_t v = byCell[j].second;
-      std::uint32_t joined = kNone;
-      for (std::size_t k = 0; k < here.size() && joined == kNone; ++k) {
-        const std::uint32_t c = here[k];
-        if (normals_.empty()) {
-          joined = c;
-        } else {
-          const Vec3& f = normals_[global_[head[c]]];
-          const Vec3& n = normals_[global_[v]];
-          if (glm::dot(f, n) >= kSameFacing * glm::length(f) * glm::length(n)) joined = c;
-        }
-      }
-      if (joined == kNone) {
-        joined = static_cast<std::uint32_t>(head.size());
-        head.push_back(v);
-        tail.resize(head.size());
-        here.push_back(joined);
-      } else {
-        next[tail[joined]] = v;
-      }
-      tail.resize(head.size());
-      tail[joined] = v;
-      clusterOf[v] = joined;
-      ++j;
+  for (std::size_t i = 0; i < byCell.size(); ++i) {
+    const std::uint32_t p = byCell[i].second;
+    if (i > 0 && byCell[i].first == byCell[i - 1].first) {
+      const std::uint32_t before = byCell[i - 1].second;
+      next[before] = p;
+      clusterOf[p] = clusterOf[before];
+    } else {
+      clusterOf[p] = static_cast<std::uint32_t>(head.size());
+      head.push_back(p);
     }
-    i = j;
   }
 
   // Each cluster stands on the member nearest the members' mean.
-  std::vector<std::uint32_t> repOf(vertices);
+  std::vector<std::uint32_t> repOf(points);
   auto place = [&](std::uint32_t c) {
     Vec3 mean{0.0F};
     int members = 0;
-    for (std::uint32_t v = head[c]; v != kNone; v = next[v]) {
-      mean += at(v);
+    for (std::uint32_t p = head[c]; p != kNone; p = next[p]) {
+      mean += at(p);
       ++members;
     }
     mean /= static_cast<float>(members);
     std::uint32_t best = head[c];
     float bestDistance = INFINITY;
-    for (std::uint32_t v = head[c]; v != kNone; v = next[v]) {
-      const Vec3 d = at(v) - mean;
+    for (std::uint32_t p = head[c]; p != kNone; p = next[p]) {
+      const Vec3 d = at(p) - mean;
       if (glm::dot(d, d) < bestDistance) {
         bestDistance = glm::dot(d, d);
-        best = v;
+        best = p;
       }
     }
-    for (std::uint32_t v = head[c]; v != kNone; v = next[v]) repOf[v] = best;
+    for (std::uint32_t p = head[c]; p != kNone; p = next[p]) repOf[p] = best;
   };
   for (std::uint32_t c = 0; c < head.size(); ++c) place(c);
 
+  // A vertex moved to a point takes the copy there facing most its way; one that stays is
+  // itself.
+  auto vertexAt = [&](std::uint32_t v) {
+    const std::uint32_t target = repOf[pointOf_[v]];
+    if (target == pointOf_[v]) return v;
+    std::uint32_t best = pointVertices_[pointStart_[target]];
+    if (normals_.empty()) return best;
+    float bestFacing = -INFINITY;
+    const Vec3& mine = normals_[global_[v]];
+    for (std::uint32_t i = pointStart_[target]; i < pointStart_[target + 1]; ++i) {
+      const float facing = glm::dot(mine, normals_[global_[pointVertices_[i]]]);
+      if (facing > bestFacing) {
+        bestFacing = facing;
+        best = pointVertices_[i];
+      }
+    }
+    return best;
+  };
+
   // Triangles through the representatives. A triangle turned over undoes the merges of its
   // corners, and the mapping is made again: each round splits a cluster, so it ends.
-  struct Made {
-    std::array<std::uint32_t, 3> corners;  // sorted
-    bool unchanged;
-    std::uint32_t triangle;
-  };
-  std::vector<Made> made;
+  std::vector<std::uint32_t> out;
   std::vector<std::uint32_t> split;
   for (;;) {
-    made.clear();
+    out.clear();
     split.clear();
     for (std::size_t t = 0; t < tris_.size(); t += 3) {
-      const std::uint32_t a = repOf[local_[t]], b = repOf[local_[t + 1]], c = repOf[local_[t + 2]];
-      const bool unchanged = a == local_[t] && b == local_[t + 1] && c == local_[t + 2];
+      const std::uint32_t pa = pointOf_[local_[t]], pb = pointOf_[local_[t + 1]], pc = pointOf_[local_[t + 2]];
+      const std::uint32_t a = repOf[pa], b = repOf[pb], c = repOf[pc];
+      const bool unchanged = a == pa && b == pb && c == pc;
       if (!unchanged) {
         if (a == b || b == c || a == c) continue;
-        const Vec3 &pa = at(a), &pb = at(b), &pc = at(c);
-        const Vec3 now = glm::cross(pb - pa, pc - pa);
-        const float longest = std::max({glm::dot(pb - pa, pb - pa), glm::dot(pc - pb, pc - pb), glm::dot(pa - pc, pa - pc)});
+        const Vec3 &xa = at(a), &xb = at(b), &xc = at(c);
+        const Vec3 now = glm::cross(xb - xa, xc - xa);
+        const float longest = std::max({glm::dot(xb - xa, xb - xa), glm::dot(xc - xb, xc - xb), glm::dot(xa - xc, xa - xc)});
         // Collapsed to a sliver of no area.
         if (glm::dot(now, now) <= 1e-12F * longest * longest) continue;
         const Vec3& oa = positions_[tris_[t]];
         const Vec3 was = glm::cross(positions_[tris_[t + 1]] - oa, positions_[tris_[t + 2]] - oa);
-        // A triangle of no area that grew some would show what was never there.
-        if (glm::dot(was, was) <= 0.0F) continue;
-        if (glm::dot(now, was) <= 0.0F) {
-          for (std::size_t k = 0; k < 3; ++k) {
-            const std::uint32_t cl = clusterOf[local_[t + k]];
+        // (A triangle that had no area has no side to keep.)
+        if (glm::dot(was, was) > 0.0F && glm::dot(now, was) <= 0.0F) {
+          for (const std::uint32_t p : {pa, pb, pc}) {
+            const std::uint32_t cl = clusterOf[p];
             if (next[head[cl]] != kNone) split.push_back(cl);
           }
           continue;
         }
       }
-      std::array<std::uint32_t, 3> corners{a, b, c};
-      std::sort(corners.begin(), corners.end());
-      made.push_back({corners, unchanged, static_cast<std::uint32_t>(t)});
+      // Every triangle left is kept, one made twice too: a closed surface stays closed (each
+      // edge walked one way as often as the other), so drawing its front faces shows no hole.
+      for (std::size_t k = 0; k < 3; ++k) out.push_back(global_[vertexAt(local_[t + k])]);
     }
     if (split.empty()) break;
     std::sort(split.begin(), split.end());
     split.erase(std::unique(split.begin(), split.end()), split.end());
-    for (std::uint32_t cl : split) {
-      std::uint32_t v = next[head[cl]];
+    for (const std::uint32_t cl : split) {
+      std::uint32_t p = next[head[cl]];
       next[head[cl]] = kNone;
       place(cl);
-      while (v != kNone) {
-        const std::uint32_t after = next[v];
-        next[v] = kNone;
-        clusterOf[v] = static_cast<std::uint32_t>(head.size());
-        head.push_back(v);
-        repOf[v] = v;
-        v = after;
+      while (p != kNone) {
+        const std::uint32_t after = next[p];
+        next[p] = kNone;
+        clusterOf[p] = static_cast<std::uint32_t>(head.size());
+        head.push_back(p);
+        repOf[p] = p;
+        p = after;
       }
     }
-  }
-
-  // The same three corners twice (the two sides of a flattened box) are drawn once; the
-  // triangles keep their order.
-  std::sort(made.begin(), made.end(), [](const Made& x, const Made& y) {
-    return std::tie(x.corners, y.unchanged, x.triangle) < std::tie(y.corners, x.unchanged, y.triangle);
-  });
-  std::vector<std::uint32_t> kept;
-  kept.reserve(made.size());
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    if (i > 0 && !made[i].unchanged && made[i].corners == made[i - 1].corners) continue;
-    kept.push_back(made[i].triangle);
-  }
-  std::sort(kept.begin(), kept.end());
-  std::vector<std::uint32_t> out;
-  out.reserve(kept.size() * 3);
-  for (std::uint32_t t : kept) {
-    for (std::size_t k = 0; k < 3; ++k) out.push_back(global_[repOf[local_[t + k]]]);
   }
   return out;
 }

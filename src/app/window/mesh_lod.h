@@ -10,14 +10,15 @@
 namespace gallop {
 
 // Simplifies `triangles` (three indices each into `positions`) by vertex clustering: the
-// vertices in each cube of a grid of side `cell` (aligned to the mesh's own origin, so two
-// pieces of one mesh cut alike) merge into the member nearest their mean, and triangles that
-// lose a corner to a merge are left out. Only vertices facing about the same way merge (a
-// box's corner keeps one vertex per face, and a seam keeps both sides). Vertices on the open
-// border of the set (an edge of one triangle, coincident vertices counting as one) stay where
-// they are, so the piece still meets its neighbours whatever level they are drawn at.
-// Merges that would turn a triangle over are undone. The result indexes the same vertices:
-// nothing new is made. `normals` may be empty (then every vertex may merge with any other).
+// points in each cube of a grid of side `cell` (aligned to the mesh's own origin, so two
+// pieces of one mesh cut alike) merge into the one nearest their mean, and triangles that
+// lose a corner to a merge are left out. Coincident vertices (a seam, a box's corner with a
+// normal for each face) are one point and move together, so no crack opens between them; a
+// vertex moved to a point takes the copy there that faces most its way. Points on the open
+// border of the set (an edge of one triangle) stay where they are, so the piece still meets
+// its neighbours whatever level they are drawn at. Merges that would turn a triangle over
+// are undone. A closed surface stays closed. The result indexes the same vertices: nothing
+// new is made. `normals` may be empty.
 std::vector<std::uint32_t> clusterTriangles(std::span<const Vec3> positions, std::span<const Vec3> normals,
                                             std::span<const std::uint32_t> triangles, float cell);
 
@@ -35,10 +36,13 @@ class TriangleClusterer {
  private:
   std::span<const Vec3> positions_;
   std::span<const Vec3> normals_;
-  std::vector<std::uint32_t> tris_;    // the whole triangles that index real vertices
-  std::vector<std::uint32_t> local_;   // tris_ in local vertex numbers
-  std::vector<std::uint32_t> global_;  // local vertex number -> index into positions
-  std::vector<char> pinned_;           // by local vertex number: on the open border
+  std::vector<std::uint32_t> tris_;     // the whole triangles that index real vertices
+  std::vector<std::uint32_t> local_;    // tris_ in local vertex numbers
+  std::vector<std::uint32_t> global_;   // local vertex number -> index into positions
+  std::vector<std::uint32_t> pointOf_;  // local vertex number -> point (coincident vertices share one)
+  std::vector<std::uint32_t> pointStart_;  // the vertices of point p: pointVertices_[pointStart_[p]...]
+  std::vector<std::uint32_t> pointVertices_;
+  std::vector<char> pinned_;  // by point: on the open border
 };
 
 // The level to draw of a piece with coarser levels of `cells` (finest first; in the mesh's
