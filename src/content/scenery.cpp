@@ -149,6 +149,7 @@ float groundAt(const TrackField& field, const Hills& hills, float halfWidth, flo
 Mesh groundMesh(const TrackField& field, const Hills& hills, float halfWidth, Vec3 lo, Vec3 hi, int cells) {
   Mesh m;
   m.name = "ground";
+  m.oneSided = true;  // the camera never goes under it
   const int row = cells + 1;
   std::vector<float> h(static_cast<std::size_t>(row * row));
   const float sx = (hi.x - lo.x) / static_cast<float>(cells);

@@ -40,6 +40,10 @@ struct Mesh {
   // Bumped by content that changes a mesh after it was first drawn (particles, hoof tracks),
   // so the renderer uploads it again. Meshes that never change keep 0.
   std::uint64_t revision = 0;
+  // Open, yet only ever seen from the side its faces turn to (counter-clockwise), as the
+  // ground is from above: drawn front faces only, which spares a software rasteriser the
+  // slopes facing away. Closed meshes wound outward are found at upload and need no flag.
+  bool oneSided = false;
 
   std::size_t triangleCount() const { return indices.size() / 3; }
   // After changing positions, indices or sub-meshes in place: bounds again, next revision.

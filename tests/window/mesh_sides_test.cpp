@@ -142,7 +142,8 @@ TEST(MeshSides, RangesWeldingAndBadInput) {
 }
 
 // Every mesh the content draws in the garage and in a level-20 race: those drawn front faces
-// only turn their faces the way their own normals point (outward), so none would vanish; and
+// only (found closed, or marked so by the content) turn their faces the way their own
+// normals point (outward, or up for the ground), so none would vanish; and
 // the solids that make up most of a race's triangles (horses, jockeys, props) are among them.
 TEST(MeshSides, TheContentsClosedMeshesFaceOutward) {
   SessionOptions o = testSession();
@@ -167,7 +168,7 @@ TEST(MeshSides, TheContentsClosedMeshesFaceOutward) {
   for (const auto& [key, mesh] : meshes) {
     const MeshShape shape = meshShape(mesh->positions, mesh->indices);
     allTriangles += static_cast<long long>(mesh->triangleCount());
-    if (!shape.oneSided()) {
+    if (!shape.oneSided() && !mesh->oneSided) {
       twoSided.insert(mesh->name);
       continue;
     }
@@ -189,7 +190,7 @@ TEST(MeshSides, TheContentsClosedMeshesFaceOutward) {
   for (const std::string& n : twoSided) twos += n + " ";
   std::printf("one-sided: %s\ntwo-sided: %s\none-sided triangles %lld of %lld\n", ones.c_str(), twos.c_str(),
               oneSidedTriangles, allTriangles);
-  for (const char* name : {"horse", "head", "foreupper", "hindlower", "torso", "upperarm", "shin", "fence", "grandstand"}) EXPECT_TRUE(oneSided.count(name)) << name;
+  for (const char* name : {"horse", "head", "foreupper", "hindlower", "torso", "upperarm", "shin", "fence", "grandstand", "ground"}) EXPECT_TRUE(oneSided.count(name)) << name;
 }
 
 }  // namespace

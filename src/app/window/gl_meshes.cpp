@@ -200,7 +200,9 @@ void GlMeshes::upload(GlMesh& g, const Mesh& mesh, GLuint instances) {
   // Closed meshes may drop their back faces. Meshes that change as they are drawn
   // (particles, hoof tracks) are flat sheets: they are not examined again on every change.
   const float weld = weldDistanceFor(std::max({size.x, size.y, size.z}));
-  const bool wholeOneSided = mesh.revision == 0 && meshShape(mesh.positions, mesh.indices, 0, mesh.indices.size(), weld).oneSided();
+  const bool wholeOneSided =
+      mesh.oneSided ||
+      (mesh.revision == 0 && meshShape(mesh.positions, mesh.indices, 0, mesh.indices.size(), weld).oneSided());
   for (const SubMesh& s : source) {
     const bool oneSided = wholeOneSided || (mesh.revision == 0 && source.size() > 1 &&
                                             meshShape(mesh.positions, mesh.indices, s.firstIndex, s.indexCount, weld).oneSided());
