@@ -775,6 +775,19 @@ void GlRenderer::State::queued(long long triangles) {
   unflushed = 0;
 }
 
+// Whether the framebuffer `fbo`, its attachments just made, can be drawn into; if not, one log
+// line says what the picture goes without from now on.
+namespace {
+bool targetComplete(GLuint fbo, Log* log, const char* without) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  checkGl();
+  if (!complete && log) log->error(std::string(without) + " is not available: drawn without it");
+  return complete;
+}
+}  // namespace
+
 bool GlRenderer::State::ensureSmoothTarget(int width, int height) {
   if (!smoothing) return false;
   if (smoothFbo != 0 && smoothWidth == width && smoothHeight == height) return true;
@@ -796,12 +809,8 @@ bool GlRenderer::State::ensureSmoothTarget(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, smoothDepth);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  checkGl();
-  if (!complete) {
+  if (!targetComplete(smoothFbo, log, "edge smoothing")) {
     // Drawn straight into the window from now on, edges as they come.
-    if (log) log->error("edge smoothing is not available: drawn without it");
     smoothing = false;
     return false;
   }
@@ -844,12 +853,8 @@ bool GlRenderer::State::ensureMsaa(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  checkGl();
-  if (!complete) {
+  if (!targetComplete(msaaFbo, log, "multisampled drawing")) {
     // Drawn without multisampling from now on rather than not at all.
-    if (log) log->error("multisampled drawing is not available: drawn without it");
     samples = 0;
     return false;
   }
