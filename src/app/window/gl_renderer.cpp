@@ -83,6 +83,7 @@ struct Drawn {
   Vec3 lo;
   Vec3 hi;
   bool mirrored;  // the model matrix turns the mesh inside out (an odd number of negative scales)
+  float scale;    // the model matrix's largest stretch, which levels of detail are chosen by
 };
 
 struct ViewCamera {
@@ -149,6 +150,17 @@ bool coversAndClears(const Camera& c) {
   const ViewportRect& r = c.viewport;
   const bool whole = r.x <= 0.0F && r.y <= 0.0F && r.x + r.width >= 1.0F && r.y + r.height >= 1.0F;
   return whole && (c.clearFlags == CameraClearFlags::Skybox || c.clearFlags == CameraClearFlags::SolidColor);
+}
+
+// Whether the framebuffer `fbo`, its attachments just made, can be drawn into; if not, one log
+// line says what the picture goes without from now on.
+bool targetComplete(GLuint fbo, Log* log, const char* without) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  checkGl();
+  if (!complete && log) log->error(std::string(without) + " is not available: drawn without it");
+  return complete;
 }
 
 // Whether the context draws on the CPU (Mesa's llvmpipe, softpipe or swrast).
@@ -287,6 +299,7 @@ struct GlRenderer::State {
     ViewCamera cam{};
     int x = 0, y = 0, width = 0, height = 0;
     float aspect = 1.0F;
+    float pixelsPerRadian = 0.0F;  // of the camera's view, which the shadow pass picks levels by too
     Mat4 viewProj{1.0F};
     Mat4 lightViewProj{1.0F};
     float texelWorld = 0.0F;
@@ -485,6 +498,7 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
       const GlMesh* mesh = meshes.get(r->mesh, instanceBuffers[0], frame);
       if (!mesh) continue;
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.0F;
+      const float scale = std::max({glm::length(Vec3{world[0]}), glm::length(Vec3{world[1]}), glm::length(Vec3{world[2]})});
       for (const GlChunk& chunk : mesh->chunks) {
         // World box of the piece's box: centre moved, extents through the absolute matrix.
         const Vec3 c0 = Vec3{world * Vec4{chunk.bounds.center(), 1.0F}};
@@ -492,7 +506,7 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
         const Vec3 we{std::abs(world[0][0]) * e.x + std::abs(world[1][0]) * e.y + std::abs(world[2][0]) * e.z,
                       std::abs(world[0][1]) * e.x + std::abs(world[1][1]) * e.y + std::abs(world[2][1]) * e.z,
                       std::abs(world[0][2]) * e.x + std::abs(world[1][2]) * e.y + std::abs(world[2][2]) * e.z};
-        drawn.push_back({r, mesh, &chunk, world, c0 - we, c0 + we, mirrored});
+        drawn.push_back({r, mesh, &chunk, world, c0 - we, c0 + we, mirrored, scale});
       }
     }
   }
@@ -646,8 +660,7 @@ void GlRenderer::State::collect(const Frustum& frustum, const Vec3& eye, float p
     {
       std::size_t level = 0;
       if (levels && !d.chunk->levels.empty()) {
-        const float scale = std::max({glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[1]}), glm::length(Vec3{d.model[2]})});
-        level = chooseLevel(d.chunk->levelCells, scale, nearest, levelPixelsPerRadian, kLevelPixels);
+        level = chooseLevel(d.chunk->levelCells, d.scale, nearest, levelPixelsPerRadian, kLevelPixels);
       }
       const SubMesh& range = d.chunk->rangeAt(level);
       const Material* m = &fallback;
@@ -775,19 +788,6 @@ void GlRenderer::State::queued(long long triangles) {
   unflushed = 0;
 }
 
-// Whether the framebuffer `fbo`, its attachments just made, can be drawn into; if not, one log
-// line says what the picture goes without from now on.
-namespace {
-bool targetComplete(GLuint fbo, Log* log, const char* without) {
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  checkGl();
-  if (!complete && log) log->error(std::string(without) + " is not available: drawn without it");
-  return complete;
-}
-}  // namespace
-
 bool GlRenderer::State::ensureSmoothTarget(int width, int height) {
   if (!smoothing) return false;
   if (smoothFbo != 0 && smoothWidth == width && smoothHeight == height) return true;
@@ -887,8 +887,7 @@ void GlRenderer::State::planShadow(Plan& plan) {
   const Mat4 proj =
       glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - kShadowReach, -lc.z + radius);
   plan.lightViewProj = proj * lightView;
-  const float tanHalf = std::tan(glm::radians(c.fieldOfView) * 0.5F);
-  collect(Frustum(plan.lightViewProj), cam.position, 0.0F, static_cast<float>(plan.height) / (2.0F * tanHalf), true);
+  collect(Frustum(plan.lightViewProj), cam.position, 0.0F, plan.pixelsPerRadian, true);
   prepareBatches(opaque, true, true, plan.shadow);
 }
 
@@ -928,12 +927,12 @@ bool GlRenderer::State::planCamera(const ViewCamera& cam, int width, int height,
   plan.lightViewProj = Mat4{1.0F};
   plan.texelWorld = 0.0F;
   plan.shadow.clear();
+  plan.pixelsPerRadian = static_cast<float>(plan.height) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
   if (plan.castShadows) planShadow(plan);
 
   const Mat4 view = glm::inverse(glm::translate(Mat4{1.0F}, cam.position) * glm::mat4_cast(cam.rotation));
   plan.viewProj = c.projection(plan.aspect) * view;
-  const float pixelsPerRadian = static_cast<float>(plan.height) / (2.0F * std::tan(glm::radians(c.fieldOfView) * 0.5F));
-  collect(Frustum(plan.viewProj), cam.position, pixelsPerRadian, pixelsPerRadian, false);
+  collect(Frustum(plan.viewProj), cam.position, plan.pixelsPerRadian, plan.pixelsPerRadian, false);
   prepareBatches(opaque, true, false, plan.opaque);
   prepareBatches(translucent, false, false, plan.translucent);
   return true;
