@@ -1,7 +1,8 @@
 // Frames of a level-20 race with five opponents drawn in a window on this machine's GL (on a
 // headless box: Mesa's software rasteriser with SDL_VIDEODRIVER=offscreen), for each quality
 // preset and window size, with the race HUD drawn over it and without, beside a bare
-// clear-and-present loop of the same window. Each case reports the median and 99th-percentile
+// clear-and-present loop of the same window and the race's HUD over its sky alone (the floor
+// a race frame stands on before any of its 3D scene is drawn). Each case reports the median and 99th-percentile
 // frame time, the process's CPU time a frame (every thread: the software rasteriser's workers
 // too) and the calling thread's, the renderer's own time, and the triangles and draw calls of
 // a frame; the load average is printed with them. Wall times depend on how busy the machine
@@ -24,6 +25,7 @@
 #include "app/game_session.h"
 #include "app/window/window_runner.h"
 #include "menu/menu_manager.h"
+#include "platform/render.h"
 #include "race/race_controller.h"
 
 namespace gallop {
@@ -101,11 +103,16 @@ void report(benchmark::State& state, const Frames& frames) {
                  (std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset"));
 }
 
-void BM_RaceFrame(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  const Quality quality = state.range(2) != 0 ? Quality::High : Quality::Low;
-  const bool interface = state.range(3) != 0;
+// Hides every mesh of the world: what is left to draw is the sky (and the interface).
+void hideScene(const SceneObject& o) {
+  for (const auto& c : o.components()) {
+    if (auto* r = dynamic_cast<Renderer*>(c.get())) r->visible = false;
+  }
+  for (const auto& child : o.children()) hideScene(*child);
+}
+
+// `scene` false: the race goes on, but only the sky and the HUD are drawn.
+void raceFrames(benchmark::State& state, int width, int height, Quality quality, bool interface, bool scene) {
   auto window = openWindow(width, height, quality, interface);
   if (!window) {
     state.SkipWithError("no window");
@@ -139,6 +146,9 @@ void BM_RaceFrame(benchmark::State& state) {
       window->driver().frame(1.0 / 60.0);
     }
     for (int i = 0; i < kFrames && !window->closed(); ++i) {
+      if (!scene) {
+        for (const auto& root : session->world().roots()) hideScene(*root);
+      }
       frames.time([&] { window->frame(); });
       renderer.push_back(window->renderer().stats().cpuMs);
       own.push_back(window->renderer().stats().sceneMs);
@@ -149,7 +159,7 @@ void BM_RaceFrame(benchmark::State& state) {
           std::string ignored;
           savePng(window->capture(), std::string(dir) + "/window_frame_" + std::to_string(width) + "x" +
                                          std::to_string(height) + (quality == Quality::High ? "_high" : "_low") +
-                                         (interface ? "" : "_3d") + ".png",
+                                         (interface ? "" : "_3d") + (scene ? "" : "_sky") + ".png",
                   ignored);
         }
       }
@@ -166,6 +176,18 @@ void BM_RaceFrame(benchmark::State& state) {
   state.counters["objects"] = sample.objects;
   state.counters["culled"] = sample.culled;
   window->detach();
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+  raceFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+             state.range(2) != 0 ? Quality::High : Quality::Low, state.range(3) != 0, true);
+}
+
+// The floor under a race frame: the same race with the HUD over the sky alone, none of the
+// 3D scene drawn. What a race frame takes beyond this is the scene's own.
+void BM_RaceInterfaceOverSky(benchmark::State& state) {
+  raceFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+             state.range(2) != 0 ? Quality::High : Quality::Low, true, false);
 }
 
 // The floor: the same window cleared and presented, nothing drawn.
@@ -204,6 +226,12 @@ BENCHMARK(BM_RaceFrame)
     ->Args({1280, 720, 1, 0})
     ->Args({1920, 1080, 0, 1})
     ->Args({1920, 1080, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceInterfaceOverSky)
+    ->ArgNames({"w", "h", "high"})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
