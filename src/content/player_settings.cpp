@@ -290,7 +290,21 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
 }
 
 Preferences::Preferences(std::unique_ptr<SettingsStorage> storage, Log& log) : storage_(std::move(storage)) {
-  if (storage_) values_ = PlayerSettings::fromRows(storage_->load(), log);
+  if (!storage_) return;
+  const auto rows = storage_->load();
+  values_ = PlayerSettings::fromRows(rows, log);
+  // A refused row is no choice: the default stands in for it.
+  const auto quality = rows.find("quality");
+  qualityStored_ = quality != rows.end() && (quality->second == "low" || quality->second == "high");
+}
+
+bool Preferences::suggestQuality(QualityPreset quality) {
+  if (qualityStored_) return false;
+  if (values_.quality != quality) {
+    values_.quality = quality;
+    ++revision_;
+  }
+  return true;
 }
 
 void Preferences::change(const std::function<void(PlayerSettings&)>& edit) {
@@ -303,6 +317,7 @@ void Preferences::change(const std::function<void(PlayerSettings&)>& edit) {
   }
   if (changed.empty()) return;
   ++revision_;
+  if (changed.contains("quality")) qualityStored_ = true;
   if (storage_) storage_->save(changed);
 }
 

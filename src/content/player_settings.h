@@ -136,11 +136,16 @@ class Preferences {
   void change(const std::function<void(PlayerSettings&)>& edit);
   // Counts the changes, so the front end sees when to apply them again.
   int revision() const { return revision_; }
+  // The machine's own choice of picture quality, for a player who has stored none: it holds
+  // for the run without being written, until the player picks one. False, and nothing
+  // changes, when the player's choice is stored.
+  bool suggestQuality(QualityPreset quality);
 
  private:
   std::unique_ptr<SettingsStorage> storage_;
   PlayerSettings values_;
   int revision_ = 0;
+  bool qualityStored_ = false;  // the storage holds the player's own choice
 };
 
 // The world's settings, or the defaults when it has none (tests of a bare world).

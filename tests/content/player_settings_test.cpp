@@ -162,5 +162,48 @@ TEST(Preferences, ReadsTheStorageAndWritesOnlyWhatChanged) {
                                  {"music_volume", "70"}, {"bind.Jump.Key1", "P"}, {"bind.Pause.Key1", "Space"}}));
 }
 
+// The machine's choice of quality holds only where the player has stored none, is never
+// written, and gives way for good once the player picks.
+TEST(Preferences, TheMachinesQualityStandsInOnlyForAChoiceNeverMade) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> rows;
+    bool taken;
+    QualityPreset quality;
+  };
+  const Case cases[] = {
+      {"nothing stored", {}, true, QualityPreset::Low},
+      {"other settings stored", {{"music_volume", "70"}}, true, QualityPreset::Low},
+      {"high stored", {{"quality", "high"}}, false, QualityPreset::High},
+      {"low stored", {{"quality", "low"}}, false, QualityPreset::Low},
+      {"a refused row", {{"quality", "ultra"}}, true, QualityPreset::Low},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    log.setConsole(false);
+    auto storage = std::make_unique<MemorySettingsStorage>(c.rows);
+    MemorySettingsStorage& stored = *storage;
+    Preferences p(std::move(storage), log);
+    const int before = p.revision();
+    EXPECT_EQ(p.suggestQuality(QualityPreset::Low), c.taken) << c.what;
+    EXPECT_EQ(p.get().quality, c.quality) << c.what;
+    EXPECT_EQ(p.revision() != before, c.taken) << c.what << ": applied as a change";
+    EXPECT_EQ(stored.stored(), c.rows) << c.what << ": nothing written";
+  }
+
+  Log log;
+  log.setConsole(false);
+  auto storage = std::make_unique<MemorySettingsStorage>();
+  MemorySettingsStorage& stored = *storage;
+  Preferences p(std::move(storage), log);
+  ASSERT_TRUE(p.suggestQuality(QualityPreset::Low));
+  p.change([](PlayerSettings& s) { s.musicVolume = 40; });
+  EXPECT_EQ(stored.stored().count("quality"), 0U) << "another change leaves the quality unwritten";
+  p.change([](PlayerSettings& s) { s.quality = QualityPreset::High; });
+  EXPECT_EQ(stored.stored().at("quality"), "high");
+  EXPECT_FALSE(p.suggestQuality(QualityPreset::Low)) << "the player's pick stands";
+  EXPECT_EQ(p.get().quality, QualityPreset::High);
+}
+
 }  // namespace
 }  // namespace gallop

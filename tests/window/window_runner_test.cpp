@@ -8,6 +8,7 @@
 #include "app/game_session.h"
 #include "app/script.h"
 #include "app/window/window_runner.h"
+#include "content/player_settings.h"
 #include "platform/world.h"
 #include "window/window_support.h"
 #include "window/x_server.h"
@@ -181,6 +182,45 @@ TEST_F(WindowRunnerTest, F11TogglesDesktopFullScreen) {
   key(SDLK_F11);
   frames(1);
   EXPECT_EQ(SDL_GetWindowFlags(runner().window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+}
+
+// A player who never picked a quality starts on Low where the picture is drawn on the CPU,
+// and the settings show what is in force; a stored pick stands, and so does the command line.
+TEST_F(WindowRunnerTest, AQualityNeverPickedStartsLowOnASoftwareRasteriser) {
+  struct Case {
+    const char* what;
+    bool fromSettings;  // no --quality on the command line
+    std::optional<QualityPreset> picked;
+    Quality onSoftware;
+  };
+  const Case cases[] = {
+      {"nothing picked", true, std::nullopt, Quality::Low},
+      {"high picked", true, QualityPreset::High, Quality::High},
+      {"--quality high", false, std::nullopt, Quality::High},
+  };
+  for (const Case& c : cases) {
+    game_.close();
+    WindowOptions o;
+    o.width = 480;
+    o.height = 270;
+    o.quality = Quality::High;  // as the command line's default
+    o.qualityFromSettings = c.fromSettings;
+    std::string error;
+    ASSERT_TRUE(game_.open(o, testSession(11), error, [&](GameSession& session) {
+      if (!c.picked) return;
+      Preferences& prefs = *session.world().service<Preferences>();
+      // Picked on the settings screen: away from the default and back again, both stored.
+      prefs.change([](PlayerSettings& s) { s.quality = QualityPreset::Low; });
+      prefs.change([&](PlayerSettings& s) { s.quality = *c.picked; });
+    })) << error;
+    frames(1);
+    const bool software = runner().renderer().softwareRasterised();
+    EXPECT_EQ(runner().renderer().quality(), software ? c.onSoftware : Quality::High) << c.what;
+    if (c.fromSettings) {
+      EXPECT_EQ(playerSettings(world()).quality == QualityPreset::High, runner().renderer().quality() == Quality::High)
+          << c.what << ": the settings show the quality in force";
+    }
+  }
 }
 
 // Closing the window ends a script at the next frame, as a clean end.

@@ -1122,6 +1122,7 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   stats_.sceneMs = s.sceneSeconds * 1000.0;
 }
 
+bool GlRenderer::softwareRasterised() const { return state_->software; }
 void GlRenderer::setOneSided(bool on) { state_->oneSided = on; }
 void GlRenderer::setLevelsOfDetail(bool on) { state_->levels = on; }
 

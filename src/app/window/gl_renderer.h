@@ -46,6 +46,8 @@ class GlRenderer {
   // Unknown names are logged once to the world's log.
   bool textureResolves(std::string_view name, World& world);
   Quality quality() const { return quality_; }
+  // Whether the context draws on the CPU (Mesa's llvmpipe and the like); known after init.
+  bool softwareRasterised() const;
   // Closed meshes drop their back faces (the default); off, every mesh is drawn from both
   // sides, as a reference picture.
   void setOneSided(bool on);

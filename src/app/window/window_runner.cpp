@@ -170,6 +170,10 @@ void WindowRunner::attach(GameSession& session, std::ostream& out) {
   driver_ = std::make_unique<FrameDriver>(session);
   executor_ = std::make_unique<ScriptExecutor>(*driver_, out, [this] { frame(); });
   executor_->setScreenshot([this](const std::string& file, std::string& err) { return savePng(capture(), file, err); });
+  // A player who has not picked a quality starts on Low where the picture is drawn on the
+  // CPU: there High's shadows and edge smoothing cost about three times the frame.
+  Preferences* prefs = world.service<Preferences>();
+  if (options_.qualityFromSettings && prefs && renderer_->softwareRasterised()) prefs->suggestQuality(QualityPreset::Low);
   applySettings(true);
   // A window that lost focus before the game began pauses it now.
   if (background_) {
