@@ -427,3 +427,76 @@ TEST_F(Looks, FarPiecesAtCoarserLevelsLookAsTheFullMeshes) {
 
 }  // namespace
 }  // namespace gallop::ui_test
+
+namespace gallop::ui_test {
+namespace {
+
+// The menu's horse stands whole in the room between the buttons and the tip cards, at a
+// laptop's, a tall phone's and a 4:3 window's shape: drawn alone, it is plainly there, and
+// hardly any of it lies under a button or the cards.
+class MenuHorseShapes : public Looks, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(MenuHorseShapes, TheMenuHorseStandsClearOfTheButtonsAndTheCards) {
+  const auto [w, h] = GetParam();
+  open(w, h);
+  ASSERT_TRUE(toMenu());
+  frames(30);
+  MenuManager& m = *MenuManager::mManager.get();
+  std::vector<Pixels> widgets;
+  std::vector<SceneObject*> stack{m.MainmenuPanel};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->live()) continue;
+    if (o->get<Button>() || o->name() == "Carousel") widgets.push_back(pixelsOf(*o));
+    for (const auto& c : o->children()) stack.push_back(c.get());
+  }
+  ASSERT_GE(widgets.size(), 5U);
+
+  std::vector<UiCanvas*> canvases = world().findObjectsOfType<UiCanvas>(false);
+  for (UiCanvas* c : canvases) c->object().setActive(false);
+  std::vector<Renderer*> horse;
+  std::vector<SceneObject*> parts{m.playerHorse};
+  while (!parts.empty()) {
+    SceneObject* o = parts.back();
+    parts.pop_back();
+    if (Renderer* r = o->get<Renderer>()) horse.push_back(r);
+    for (const auto& c : o->children()) parts.push_back(c.get());
+  }
+  Picture alone, without;
+  {
+    OnlyShown only(world());
+    without = shot("looks_menu_horse_empty_" + std::to_string(w));
+    OnlyShown::show(horse, true);
+    alone = shot("looks_menu_horse_alone_" + std::to_string(w));
+  }
+  for (UiCanvas* c : canvases) c->object().setActive(true);
+  frames(2);
+  shot("looks_menu_horse_" + std::to_string(w));
+
+  int drawn = 0, covered = 0;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const Rgb p = pixel(alone, x, y), q = pixel(without, x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 24) continue;
+      ++drawn;
+      for (const Pixels& r : widgets) {
+        if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) {
+          ++covered;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(drawn, width_ * height_ / 200) << "the horse is too small or not there";
+  EXPECT_LT(covered, drawn / 25) << covered << " of the horse's " << drawn << " pixels lie under the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MenuHorseShapes,
+                         ::testing::Values(std::pair{960, 540}, std::pair{1170, 540}, std::pair{720, 540}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+}  // namespace
+}  // namespace gallop::ui_test
