@@ -293,9 +293,9 @@ Preferences::Preferences(std::unique_ptr<SettingsStorage> storage, Log& log) : s
   if (!storage_) return;
   const auto rows = storage_->load();
   values_ = PlayerSettings::fromRows(rows, log);
-  // A refused row is no choice: the default stands in for it.
+  // A refused row is no choice: it does not read back as stored, the default standing in.
   const auto quality = rows.find("quality");
-  qualityStored_ = quality != rows.end() && (quality->second == "low" || quality->second == "high");
+  qualityStored_ = quality != rows.end() && values_.rows().at("quality") == quality->second;
 }
 
 bool Preferences::suggestQuality(QualityPreset quality) {
