@@ -12,8 +12,8 @@
 
 #include "app/game_session.h"
 #include "app/script.h"
-#include "app/window/ui_draw.h"
-#include "app/window/window_runner.h"
+#include "app/front/ui_draw.h"
+#include "app/desktop/window_runner.h"
 #include "menu/menu_manager.h"
 #include "platform/world.h"
 #include "race/race_controller.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/game_session.h"
-#include "app/window/window_runner.h"
+#include "app/desktop/window_runner.h"
 #include "menu/menu_manager.h"
 #include "platform/render.h"
 #include "race/race_controller.h"

@@ -16,7 +16,7 @@
 #include "app/inspector.h"
 #include "app/replay.h"
 #include "app/script.h"
-#include "app/window/window_runner.h"
+#include "app/desktop/window_runner.h"
 
 namespace {
 

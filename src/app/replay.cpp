@@ -16,7 +16,7 @@
 #include "app/game_session.h"
 #include "app/script_executor.h"
 #include "app/settings_table.h"
-#include "app/window/ad_overlay.h"
+#include "app/front/ad_overlay.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"

@@ -1,5 +1,5 @@
 // Coarser levels of a mesh by vertex clustering, and the level a far piece is drawn at.
-#include "app/window/mesh_lod.h"
+#include "app/geometry/mesh_lod.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "app/game_session.h"
 #include "app/script.h"
-#include "app/window/device_input.h"
-#include "app/window/window_runner.h"
+#include "app/front/device_input.h"
+#include "app/desktop/window_runner.h"
 #include "horse/horse_controller.h"
 #include "platform/audio.h"
 #include "platform/ui.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/game_session.h"
-#include "app/window/gl_renderer.h"
-#include "app/window/window_runner.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/window_runner.h"
 #include "content/game_scenes.h"
 #include "content/meshes.h"
 #include "content/sprites.h"

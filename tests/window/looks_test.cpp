@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/frame_driver.h"
-#include "app/window/gl_renderer.h"
-#include "app/window/window_runner.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/window_runner.h"
 #include "content/horse_rig.h"
 #include "content/race_parts.h"
 #include "content/scenery.h"

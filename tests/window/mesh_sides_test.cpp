@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/game_session.h"
-#include "app/window/mesh_sides.h"
+#include "app/geometry/mesh_sides.h"
 #include "content/game_scenes.h"
 #include "content/meshes.h"
 #include "menu/menu_manager.h"

@@ -12,8 +12,8 @@
 
 #include "app/game_session.h"
 #include "app/script.h"
-#include "app/window/mixer_audio.h"
-#include "app/window/window_runner.h"
+#include "app/front/mixer_audio.h"
+#include "app/desktop/window_runner.h"
 #include "content/sounds.h"
 #include "platform/world.h"
 #include "window/window_support.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/window/gl_renderer.h"
-#include "app/window/window_runner.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/window_runner.h"
 #include "race/race_controller.h"
 #include "platform/store.h"
 #include "platform/world.h"

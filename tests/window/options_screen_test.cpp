@@ -11,8 +11,8 @@
 #include <SDL_mixer.h>
 
 #include "app/replay.h"
-#include "app/window/mixer_audio.h"
-#include "app/window/ui_draw.h"
+#include "app/front/mixer_audio.h"
+#include "app/front/ui_draw.h"
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
 #include "horse/horse_controller.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ads/ads_manager.h"
-#include "app/window/ui_draw.h"
+#include "app/front/ui_draw.h"
 #include "menu/menu_manager.h"
 #include "platform/input.h"
 #include "platform/mesh.h"

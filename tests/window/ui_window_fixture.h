@@ -15,8 +15,8 @@
 
 #include "app/frame_driver.h"
 #include "app/game_session.h"
-#include "app/window/ad_overlay.h"
-#include "app/window/window_runner.h"
+#include "app/front/ad_overlay.h"
+#include "app/desktop/window_runner.h"
 #include "platform/ui.h"
 #include "support/temp_dir.h"
 #include "window/window_support.h"

@@ -7,7 +7,7 @@
 
 #include "app/game_session.h"
 #include "app/script.h"
-#include "app/window/window_runner.h"
+#include "app/desktop/window_runner.h"
 #include "content/player_settings.h"
 #include "platform/world.h"
 #include "window/window_support.h"

@@ -22,7 +22,7 @@
 
 #include "app/game_session.h"
 #include "app/script.h"
-#include "app/window/window_runner.h"
+#include "app/desktop/window_runner.h"
 #include "horse/horse_controller.h"
 #include "race/race_controller.h"
 #include "content/game_scenes.h"

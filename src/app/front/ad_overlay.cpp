@@ -1,10 +1,10 @@
-#include "app/window/ad_overlay.h"
+#include "app/front/ad_overlay.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/game_session.h"
-#include "app/window/ui_draw.h"
+#include "app/front/ui_draw.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/settings.h"
 #include "platform/world.h"

@@ -1,4 +1,4 @@
-#include "app/window/gl_renderer.h"
+#include "app/gl/gl_renderer.h"
 
 #include <epoxy/gl.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/window/gl_check.h"
-#include "app/window/gl_meshes.h"
-#include "app/window/gl_shaders.h"
-#include "app/window/gl_textures.h"
-#include "app/window/mesh_lod.h"
+#include "app/gl/gl_check.h"
+#include "app/gl/gl_meshes.h"
+#include "app/gl/gl_shaders.h"
+#include "app/gl/gl_textures.h"
+#include "app/geometry/mesh_lod.h"
 #include "platform/physics/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"

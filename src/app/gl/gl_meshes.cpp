@@ -1,4 +1,4 @@
-#include "app/window/gl_meshes.h"
+#include "app/gl/gl_meshes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <map>
 #include <unordered_map>
 
-#include "app/window/gl_check.h"
-#include "app/window/gl_shaders.h"
-#include "app/window/mesh_sides.h"
-#include "app/window/mesh_lod.h"
+#include "app/gl/gl_check.h"
+#include "app/gl/gl_shaders.h"
+#include "app/geometry/mesh_sides.h"
+#include "app/geometry/mesh_lod.h"
 
 namespace gallop {
 namespace {

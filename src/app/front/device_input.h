@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "app/window/ui_action.h"
+#include "app/front/ui_action.h"
 
 namespace gallop {
 

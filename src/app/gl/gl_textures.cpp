@@ -1,10 +1,10 @@
-#include "app/window/gl_textures.h"
+#include "app/gl/gl_textures.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "app/window/gl_check.h"
+#include "app/gl/gl_check.h"
 #include "content/textures.h"
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "app/window/window_runner.h"
+#include "app/desktop/window_runner.h"
 
 #include <dlfcn.h>
 #include <epoxy/gl.h>
@@ -12,10 +12,10 @@
 #include "app/game_session.h"
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
-#include "app/window/ad_overlay.h"
-#include "app/window/device_input.h"
-#include "app/window/mixer_audio.h"
-#include "app/window/ui_draw.h"
+#include "app/front/ad_overlay.h"
+#include "app/front/device_input.h"
+#include "app/front/mixer_audio.h"
+#include "app/front/ui_draw.h"
 
 namespace gallop {
 

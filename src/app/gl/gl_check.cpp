@@ -1,4 +1,4 @@
-#include "app/window/gl_check.h"
+#include "app/gl/gl_check.h"
 
 #include <epoxy/gl.h>
 

@@ -1,4 +1,4 @@
-#include "app/window/ui_batch.h"
+#include "app/gl/ui_batch.h"
 
 #include <epoxy/gl.h>
 

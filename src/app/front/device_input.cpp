@@ -1,4 +1,4 @@
-#include "app/window/device_input.h"
+#include "app/front/device_input.h"
 
 #include <algorithm>
 #include <array>

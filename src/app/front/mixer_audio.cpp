@@ -1,4 +1,4 @@
-#include "app/window/mixer_audio.h"
+#include "app/front/mixer_audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

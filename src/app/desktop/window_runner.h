@@ -14,7 +14,7 @@
 
 #include "app/frame_driver.h"
 #include "app/script_executor.h"
-#include "app/window/gl_renderer.h"
+#include "app/gl/gl_renderer.h"
 
 namespace gallop {
 

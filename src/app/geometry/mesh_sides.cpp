@@ -1,4 +1,4 @@
-#include "app/window/mesh_sides.h"
+#include "app/geometry/mesh_sides.h"
 
 #include <algorithm>
 #include <array>

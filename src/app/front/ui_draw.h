@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/window/ui_action.h"
+#include "app/front/ui_action.h"
 #include "platform/color.h"
 #include "platform/ui.h"
 

@@ -1,11 +1,11 @@
-#include "app/window/ui_draw.h"
+#include "app/front/ui_draw.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "app/window/ui_batch.h"
+#include "app/gl/ui_batch.h"
 #include "content/ui_commands.h"
 #include "menu/menu_manager.h"
 #include "content/ui_style.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/ui_action.h"
+#include "app/front/ui_action.h"
 #include "platform/ui.h"
 
 namespace gallop {

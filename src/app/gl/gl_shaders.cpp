@@ -1,4 +1,4 @@
-#include "app/window/gl_shaders.h"
+#include "app/gl/gl_shaders.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/window/mesh_lod.h"
+#include "app/geometry/mesh_lod.h"
 
 #include <algorithm>
 #include <array>
