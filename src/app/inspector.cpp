@@ -11,6 +11,7 @@
 #include "menu/menu_manager.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/audio.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "race/ghost.h"
@@ -23,6 +24,8 @@ namespace gallop {
 namespace {
 
 using nlohmann::json;
+
+constexpr std::size_t kMaxShownKey = 256;
 
 std::string hexColor(const Color& c) {
   auto ch = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0F, 1.0F) * 255.0F)); };
@@ -192,7 +195,8 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
   j["audioPaused"] = w.audio().paused();
   j["appPaused"] = w.appPaused();
   json store = json::object();
-  for (const auto& [k, v] : w.store().all()) store[k] = v;
+  // A key of megabytes (a damaged or foreign save) is shown cut; the game's keys are short.
+  for (const auto& [k, v] : w.store().all()) store[capped(k, kMaxShownKey)] = v;
   j["store"] = store;
   j["settings"] = playerSettings(w).rows();
   j["selection"] = {{"currentLevel", MenuManager::currentLevel},
@@ -259,7 +263,14 @@ std::string inspectorDump(GameSession& session, std::size_t& logMark) {
   }
   logMark = lines.size();
   j["log"] = log;
-  return j.dump();
+  try {
+    return j.dump();
+  } catch (const json::exception&) {
+    // A string that is not UTF-8 (a row another program wrote, a damaged save): the dump
+    // shows its bad bytes as U+FFFD rather than stopping the game.
+    w.log().errorOnce("inspector: the save holds text that is not UTF-8; shown with replacement characters");
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
 }
 
 }  // namespace gallop

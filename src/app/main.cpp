@@ -41,6 +41,30 @@ std::optional<std::uint64_t> parseSeed(const std::string& s) {
   return v;
 }
 
+// The same file, by its inode where both exist, else by the path it resolves to.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    if (!ec) return same;
+  }
+  const auto ca = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return a == b;
+  const auto cb = std::filesystem::weakly_canonical(b, ec);
+  if (ec) return a == b;
+  return ca == cb;
+}
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0  the run did what it was asked (or the player quit, or the window was closed)\n"
+    "  1  the run failed: a script command or the autopilot failed, the time cap cut it short,\n"
+    "     a replay did not fit the game, a recording or a screenshot could not be written\n"
+    "  2  it could not start: a bad option, script, settings or level file, a file that is not\n"
+    "     a save, an output that would overwrite an input, no display or no OpenGL 3.3\n"
+    "  3  the run ended but the save could not be written to the disk (the message says what\n"
+    "     was kept)";
+
 std::uint64_t freshSeed() {
   std::random_device rd;
   return (static_cast<std::uint64_t>(rd()) << 32U) ^ rd();
@@ -100,10 +124,19 @@ int main(int argc, char** argv) {
                                    "write every input of this run to FILE, to play it again with --replay");
   auto* replayOpt = app.add_option("--replay", replayFile,
                                    "play back a run recorded with --record (headless or in a window)");
+  app.footer(kExitStatuses);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    // One line, like every other error of the program.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    return usage(std::string(e.what()) + " (see --help)");
   }
 
   if (!std::isfinite(maxSeconds) || maxSeconds < 0.0) {
@@ -130,10 +163,30 @@ int main(int argc, char** argv) {
   if (recordOpt->count() > 0 && replayOpt->count() > 0) return usage("--record and --replay exclude each other");
   if (recordOpt->count() > 0 && recordFile.empty()) return usage("--record: the path is empty");
   if (replayOpt->count() > 0 && replayFile.empty()) return usage("--replay: the path is empty");
-  if (recordOpt->count() > 0 && storeOpt->count() > 0) {
+  if (!settings.empty()) {
     std::error_code ec;
-    if (std::filesystem::weakly_canonical(recordFile, ec) == std::filesystem::weakly_canonical(store, ec)) {
-      return usage("--record: '" + recordFile + "' is the save given to --store");
+    if (std::filesystem::is_directory(settings, ec)) return usage("--settings: " + settings + ": is a folder, not a settings file");
+  }
+  if (recordOpt->count() > 0) {
+    // The recording must not overwrite anything the run reads: the script, the save (and its
+    // SQLite side files), the data files.
+    const std::filesystem::path settingsPath =
+        settings.empty() ? std::filesystem::path(dataDir) / "settings.toml" : std::filesystem::path(settings);
+    std::vector<std::pair<std::filesystem::path, std::string>> inputs = {
+        {settingsPath, "the settings file"},
+        {std::filesystem::path(dataDir) / "levels.toml", "the levels file"},
+    };
+    if (!scriptFile.empty() && scriptFile != "-") inputs.emplace_back(scriptFile, "the script");
+    const std::filesystem::path savePath =
+        storeOpt->count() > 0 ? std::filesystem::path(store) : headless ? std::filesystem::path() : defaultDataFolder() / "save.db";
+    if (!savePath.empty()) {
+      for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        inputs.emplace_back(savePath.string() + side, "the save");
+      }
+      inputs.emplace_back(savePath.parent_path() / "analytics.db", "the analytics file beside the save");
+    }
+    for (const auto& [path, what] : inputs) {
+      if (sameFile(recordFile, path)) return usage("--record: '" + recordFile + "' is " + what + " of this run");
     }
   }
   if (replayOpt->count() > 0) {
@@ -183,12 +236,13 @@ int main(int argc, char** argv) {
       seed = replay->header.seed;
       win.replay = true;
     } else {
-      recorder = ReplayRecorder::create(recordFile, error);
+      recorder = ReplayRecorder::create(recordFile, error, kMaxRecordingBytes);
       if (!recorder) return usage(error);
     }
   }
 
   std::vector<ScriptCommand> commands;
+  bool scriptGiven = false;
   if (!scriptFile.empty()) {
     std::string text;
     if (scriptFile == "-") {
@@ -204,6 +258,13 @@ int main(int argc, char** argv) {
     ScriptParse parsed = parseScript(text);
     if (!parsed.ok()) return usage(scriptFile + ": " + parsed.error);
     commands = std::move(parsed.commands);
+    scriptGiven = true;
+    if (commands.empty()) {
+      // Nothing asked of the run: it ends at once rather than playing for ever unwatched.
+      std::cerr << "gallop: " << (scriptFile == "-" ? std::string("the script") : scriptFile)
+                << ": holds no command; nothing to do\n";
+      return 0;
+    }
   }
 
   // The window comes first: without a display nothing is opened or written.
@@ -269,11 +330,13 @@ int main(int argc, char** argv) {
   session->begin();
   if (player) driver.setPlayer(&*player);
   int rc = 0;
+  bool recordingReported = false;
   if (recorder) {
     if (recorder->start(world, header)) {
       driver.setRecorder(recorder.get());
     } else {
       std::cerr << "gallop: " << recorder->error() << "\n";
+      recordingReported = true;
       rc = 2;
     }
   }
@@ -303,9 +366,9 @@ int main(int argc, char** argv) {
     rc = campaign ? run.autoplay(1, 20, AutopilotMode::On, true) : run.autoplay(level, level, AutopilotMode::On, true);
   }
   // Nothing to do but play: until the game quits, the window closes or the time is up.
-  if (rc == 0 && commands.empty() && !autoplay && !demo && !player) rc = run.runUntilStopped();
+  if (rc == 0 && !scriptGiven && !autoplay && !demo && !player) rc = run.runUntilStopped();
   if (!run.failure().empty()) std::cerr << "gallop: " << run.failure() << "\n";
-  if (recorder && !recorder->finish()) {
+  if (recorder && !recorder->finish() && !recordingReported) {
     std::cerr << "gallop: " << recorder->error() << "\n";
     if (rc == 0) rc = 1;
   }
@@ -314,7 +377,8 @@ int main(int argc, char** argv) {
     driver.setRecorder(nullptr);
     driver.setPlayer(nullptr);
     std::size_t fromStart = 0;
-    std::cout << "STATE " << inspectorDump(*session, fromStart) << "\n" << std::flush;
+    const std::string state = inspectorDump(*session, fromStart);
+    std::cout << "STATE " << state << "\n" << std::flush;
   }
   if (window && !window->screenshotError().empty()) {
     std::cerr << "gallop: " << window->screenshotError() << "\n";

@@ -1,6 +1,7 @@
 #include "app/replay.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -656,21 +657,25 @@ std::optional<Replay> readReplay(const std::filesystem::path& file, std::string&
 
 // ---- recording ------------------------------------------------------------------------------
 
-std::unique_ptr<ReplayRecorder> ReplayRecorder::create(const std::filesystem::path& file, std::string& error) {
+std::unique_ptr<ReplayRecorder> ReplayRecorder::create(const std::filesystem::path& file, std::string& error,
+                                                       std::uint64_t maxBytes) {
   std::unique_ptr<ReplayRecorder> r(new ReplayRecorder());
   r->fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (r->fd_ < 0) {
     error = file.string() + ": cannot be written (" + std::strerror(errno) + ")";
     return nullptr;
   }
+  struct stat st {};
+  r->regular_ = ::fstat(r->fd_, &st) == 0 && S_ISREG(st.st_mode);
   r->file_ = file;
+  r->maxBytes_ = maxBytes;
   return r;
 }
 
 ReplayRecorder::~ReplayRecorder() {
   if (world_) world_->input().setTap(nullptr);
   if (fd_ >= 0) ::close(fd_);
-  if (!started_) {
+  if (!started_ && regular_) {
     std::error_code ec;
     std::filesystem::remove(file_, ec);
   }
@@ -678,6 +683,16 @@ ReplayRecorder::~ReplayRecorder() {
 
 bool ReplayRecorder::write(const std::string& bytes) {
   if (fd_ < 0) return false;
+  if (written_ + bytes.size() > maxBytes_) {
+    error_ = file_.string() + ": the recording stopped after " + std::to_string(frames_) + " frames: it reached " +
+             (maxBytes_ >= (1U << 20U) ? std::to_string(maxBytes_ >> 20U) + " MB" : std::to_string(maxBytes_) + " bytes") +
+             ", the most a recording may hold (the game played on unrecorded)";
+    ::close(fd_);
+    fd_ = -1;
+    if (world_) world_->input().setTap(nullptr);
+    return false;
+  }
+  written_ += bytes.size();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -105,12 +105,18 @@ std::string tablesProblem(const ReplayHeader& header);
 // Puts the recorded save into `store`, a fresh one, before anything of the game reads it.
 void restoreSave(const ReplayHeader& header, Store& store);
 
+// The largest recording: hours of play, far below a disk's worth. A run that reaches it
+// keeps playing without its recording, and says so at the end.
+inline constexpr std::uint64_t kMaxRecordingBytes = 256ULL << 20U;
+
 // Writes a replay while the game runs: the input tap of the world, written once a frame.
 class ReplayRecorder final : public InputTap {
  public:
   // Creates (or empties) `file`; nullptr with `error` when it cannot be written. A recorder
-  // that never started removes its file again.
-  static std::unique_ptr<ReplayRecorder> create(const std::filesystem::path& file, std::string& error);
+  // that never started removes its file again (a regular file only: never a device).
+  // The recording stops once it would grow past `maxBytes`.
+  static std::unique_ptr<ReplayRecorder> create(const std::filesystem::path& file, std::string& error,
+                                                std::uint64_t maxBytes = kMaxRecordingBytes);
   ~ReplayRecorder() override;
   ReplayRecorder(const ReplayRecorder&) = delete;
   ReplayRecorder& operator=(const ReplayRecorder&) = delete;
@@ -133,6 +139,9 @@ class ReplayRecorder final : public InputTap {
 
   int fd_ = -1;
   std::filesystem::path file_;
+  bool regular_ = false;
+  std::uint64_t maxBytes_ = kMaxRecordingBytes;
+  std::uint64_t written_ = 0;
   World* world_ = nullptr;
   bool started_ = false;
   bool finished_ = false;

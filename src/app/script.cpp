@@ -3,8 +3,15 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <array>
 #include <set>
+#include <span>
 #include <sstream>
+#include <string_view>
+
+#include "content/player_settings.h"
+#include "menu/level_select.h"
+#include "platform/log.h"
 
 namespace gallop {
 
@@ -29,6 +36,76 @@ std::optional<int> toInteger(const std::string& s) {
   auto [p, ec] = std::from_chars(s.data(), end, v);
   if (ec != std::errc{} || p != end || v < INT_MIN || v > INT_MAX) return std::nullopt;
   return static_cast<int>(v);
+}
+
+using Names = std::span<const std::string_view>;
+
+bool oneOf(std::string_view name, Names names) {
+  for (std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+// The names each scene's controller answers to; anything else would do nothing, and a
+// script that asks for it is wrong, so it is refused before the run.
+using namespace std::string_view_literals;
+constexpr std::array kMenuNames = {"Start"sv, "Gerage"sv,  "Setting"sv, "Quit"sv, "Yes"sv, "Rate"sv,
+                                   "More"sv,  "Privacy"sv, "Next"sv,    "Prev"sv, "Buy"sv, "SelectHorse"sv};
+constexpr std::array kRaceNames = {"Restart"sv, "Pause"sv, "Resume"sv, "RateUs"sv, "RateUsClose"sv, "Home"sv, "Next"sv};
+constexpr std::array kSettingsNames = {"Open"sv,  "Close"sv,      "Music-"sv,  "Music+"sv, "Effects-"sv,
+                                       "Effects+"sv, "Tilt-"sv,   "Tilt+"sv,   "Fullscreen"sv, "Quality"sv,
+                                       "Ghost"sv, "Camera"sv,     "Defaults"sv, "Cancel"sv};
+// The buttons and axes the game reads; the on-screen controls and the bindings feed the same.
+constexpr std::array kButtons = {"Jump"sv, "Fire1"sv, "LeftShift"sv, std::string_view(kCameraInput), "K"sv};
+constexpr std::array kAxes = {"Horizontal"sv, "Horizontal1"sv};
+
+std::string list(Names names) {
+  std::string out;
+  for (std::string_view n : names) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
+}
+
+// A settings screen command: a button's name, a slider set to a whole number in its range,
+// a key or gamepad button of our vocabulary, or a binding to wait for.
+std::string settingsProblem(const std::string& name) {
+  if (oneOf(name, kSettingsNames)) return {};
+  if (const auto eq = name.find('='); eq != std::string::npos) {
+    const std::string which = name.substr(0, eq);
+    const std::string value = name.substr(eq + 1);
+    int lo = 0;
+    int hi = 100;
+    if (which == "Tilt") {
+      lo = PlayerSettings::kTiltMin;
+      hi = PlayerSettings::kTiltMax;
+    } else if (which != "Music" && which != "Effects") {
+      return "'settings': no slider '" + which + "' (Music, Effects or Tilt)";
+    }
+    auto n = toInteger(value);
+    if (!n || *n < lo || *n > hi) {
+      return "'settings': " + which + " must be a whole number from " + std::to_string(lo) + " to " +
+             std::to_string(hi) + ", got '" + value + "'";
+    }
+    return {};
+  }
+  if (name.starts_with("Key.")) {
+    if (isBindableKey(std::string_view(name).substr(4))) return {};
+    return "'settings': '" + name.substr(4) + "' is not a key a binding may name";
+  }
+  if (name.starts_with("Pad.")) {
+    if (isBindablePadButton(std::string_view(name).substr(4))) return {};
+    return "'settings': '" + name.substr(4) + "' is not a gamepad button a binding may name";
+  }
+  if (name.starts_with("Bind.")) {
+    const std::string_view rest = std::string_view(name).substr(5);
+    const auto dot = rest.find('.');
+    if (dot != std::string_view::npos && actionNamed(rest.substr(0, dot)) && slotNamed(rest.substr(dot + 1))) {
+      return {};
+    }
+    return "'settings': no binding '" + std::string(rest) + "' (Bind.ACTION.Key1, Key2 or Pad)";
+  }
+  return "'settings': unknown command '" + name + "' (" + list(kSettingsNames) +
+         ", Music=N, Effects=N, Tilt=N, Key.K, Pad.B or Bind.ACTION.SLOT)";
 }
 
 std::string check(ScriptCommand& c) {
@@ -76,13 +153,24 @@ std::string check(ScriptCommand& c) {
     c.number = kDefaultUntilSeconds;
     return {};
   }
-  if (v == "menu" || v == "settings" || v == "race" || v == "press" || v == "hold" || v == "release") return count(1, 1);
+  if (v == "menu" || v == "race" || v == "press" || v == "hold" || v == "release") {
+    if (auto e = count(1, 1); !e.empty()) return e;
+    const Names names = v == "menu" ? Names(kMenuNames) : v == "race" ? Names(kRaceNames) : Names(kButtons);
+    if (!oneOf(a[0], names)) return "'" + v + "': unknown name '" + a[0] + "' (" + list(names) + ")";
+    return {};
+  }
+  if (v == "settings") {
+    if (auto e = count(1, 1); !e.empty()) return e;
+    return settingsProblem(a[0]);
+  }
   if (v == "back" || v == "start-level" || v == "dump") return count(0, 0);
   if (v == "screenshot") return count(1, 1);
   if (v == "level") {
     if (auto e = count(1, 1); !e.empty()) return e;
     auto n = toInteger(a[0]);
-    if (!n) return "'level': '" + a[0] + "' is not a level number";
+    if (!n || *n < 1 || *n > kLevelCount) {
+      return "'level': '" + a[0] + "' is not a level number (1 to " + std::to_string(kLevelCount) + ")";
+    }
     c.number = static_cast<double>(*n);
     c.hasNumber = true;
     return {};
@@ -96,6 +184,7 @@ std::string check(ScriptCommand& c) {
   }
   if (v == "axis") {
     if (auto e = count(2, 2); !e.empty()) return e;
+    if (!oneOf(a[0], kAxes)) return "'axis': unknown axis '" + a[0] + "' (" + list(kAxes) + ")";
     auto n = toNumber(a[1]);
     if (!n || *n < -1.0 || *n > 1.0) return "'axis': value must be a number within -1…1, got '" + a[1] + "'";
     c.number = *n;
@@ -138,7 +227,7 @@ ScriptParse parseScript(const std::string& text) {
     std::string w;
     while (words >> w) c.args.push_back(w);
     if (auto e = check(c); !e.empty()) {
-      out.error = "line " + std::to_string(lineNo) + ": " + e;
+      out.error = capped("line " + std::to_string(lineNo) + ": " + e);
       out.commands.clear();
       return out;
     }

@@ -11,6 +11,7 @@
 #include "content/ui_commands.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
+#include "platform/log.h"
 #include "platform/ui.h"
 #include "race/fades.h"
 #include "race/race_controller.h"
@@ -122,10 +123,14 @@ bool ScriptExecutor::until(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
-void ScriptExecutor::dump() { out_ << "STATE " << inspectorDump(driver_.session(), logMark_) << "\n" << std::flush; }
+void ScriptExecutor::dump() {
+  // Made before the line starts: making it may log, and a console line must not split it.
+  const std::string state = inspectorDump(driver_.session(), logMark_);
+  out_ << "STATE " << state << "\n" << std::flush;
+}
 
 int ScriptExecutor::fail(const ScriptCommand& c, const std::string& why) {
-  failure_ = "line " + std::to_string(c.line) + ": " + c.verb + ": " + why;
+  failure_ = capped("line " + std::to_string(c.line) + ": " + c.verb + ": " + why);
   return 1;
 }
 
@@ -240,7 +245,7 @@ void ScriptExecutor::runUi(const UiCommand& command) { runUiCommand(world_, comm
 int ScriptExecutor::runScript(const std::vector<ScriptCommand>& commands) {
   for (const auto& c : commands) {
     if (c.verb == "call" && !operations().count(c.args[0])) {
-      failure_ = "line " + std::to_string(c.line) + ": call: unknown operation '" + c.args[0] + "'";
+      failure_ = capped("line " + std::to_string(c.line) + ": call: unknown operation '" + c.args[0] + "'");
       return 2;
     }
     if (c.verb == "screenshot" && !screenshot_) {

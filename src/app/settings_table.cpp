@@ -25,8 +25,13 @@ class SaveSettingsStorage final : public SettingsStorage {
       const auto* name = std::get_if<std::string>(&key);
       const auto* value = row.size() > 1 ? std::get_if<std::string>(&row[1]) : nullptr;
       if (!name) continue;
-      // An empty cell reads as an empty value, which the settings refuse where it is no value.
-      rows[*name] = value ? *value : std::string();
+      if (!value) {
+        // An empty (NULL) or unreadable value is no setting: said, and left to its default,
+        // which a change of that setting writes over it.
+        log_.error("settings: the stored '" + *name + "' holds no text; the default is used");
+        continue;
+      }
+      rows[*name] = *value;
     }
     return rows;
   }

@@ -246,8 +246,11 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
   choice("camera", "follow", "rider", p.firstPerson);
 
   // Bindings: each row alone must name a key or button; together no name may be bound twice
-  // and every action keeps its first key and its button. A row that breaks that is refused,
-  // and where the defaults then collide the stored bindings of that device are all refused.
+  // and every action keeps its first key and its button. A row that breaks that is refused
+  // alone: the first binding of a name (in the screen's order) keeps it, a later one that
+  // repeats it is dropped with a line naming both. A dropped second key is left empty; a
+  // first key or a button takes its default, or where another binding holds that, the first
+  // free name of the vocabulary. Every other binding stays as the player left it.
   const auto defaults = defaultBindings();
   for (GameAction a : kGameActions) {
     for (BindSlot s : kSlots) {
@@ -266,24 +269,45 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
     }
   }
   for (const bool keys : {true, false}) {
-    std::vector<std::string> seen;
-    bool clash = false;
+    struct Slot {
+      GameAction action;
+      BindSlot slot;
+    };
+    std::map<std::string, Slot> holder;  // each name's first binding
+    std::vector<std::pair<Slot, std::string>> dropped;  // a later binding, and the first one's row
     for (GameAction a : kGameActions) {
       for (BindSlot s : kSlots) {
         if (isKeySlot(s) != keys) continue;
         const std::string& v = p.binding(a).at(s);
         if (v.empty()) continue;
-        if (std::ranges::find(seen, v) != seen.end()) clash = true;
-        seen.push_back(v);
+        if (auto it = holder.find(v); it != holder.end()) {
+          dropped.push_back({{a, s}, bindRow(it->second.action, it->second.slot)});
+        } else {
+          holder.emplace(v, Slot{a, s});
+        }
       }
     }
-    if (!clash) continue;
-    log.error(std::string("settings: the stored ") + (keys ? "key" : "gamepad") +
-              " bindings name one " + (keys ? "key" : "button") + " twice; the default bindings are used");
-    for (GameAction a : kGameActions) {
-      for (BindSlot s : kSlots) {
-        if (isKeySlot(s) == keys) p.binding(a).at(s) = defaults[static_cast<std::size_t>(a)].at(s);
+    for (const auto& [at, first] : dropped) {
+      std::string& v = p.binding(at.action).at(at.slot);
+      const std::string was = v;
+      std::string instead;
+      if (at.slot != BindSlot::Key2) {
+        const std::string& dflt = defaults[static_cast<std::size_t>(at.action)].at(at.slot);
+        if (!holder.contains(dflt)) {
+          instead = dflt;
+        } else {
+          for (std::string_view name : keys ? bindableKeys() : bindablePadButtons()) {
+            if (!holder.contains(std::string(name))) {
+              instead = std::string(name);
+              break;
+            }
+          }
+        }
+        holder.emplace(instead, at);
       }
+      v = instead;
+      log.error("settings: '" + bindRow(at.action, at.slot) + "' = '" + was + "' is bound already by '" + first +
+                "'; " + (instead.empty() ? std::string("it is left without a key") : "'" + instead + "' is used"));
     }
   }
   return p;
@@ -293,9 +317,14 @@ Preferences::Preferences(std::unique_ptr<SettingsStorage> storage, Log& log) : s
   if (!storage_) return;
   const auto rows = storage_->load();
   values_ = PlayerSettings::fromRows(rows, log);
+  const auto used = values_.rows();
   // A refused row is no choice: it does not read back as stored, the default standing in.
   const auto quality = rows.find("quality");
-  qualityStored_ = quality != rows.end() && values_.rows().at("quality") == quality->second;
+  qualityStored_ = quality != rows.end() && used.at("quality") == quality->second;
+  for (const auto& [name, text] : rows) {
+    // The quality stays unwritten until the player picks one (see suggestQuality).
+    if (auto it = used.find(name); it != used.end() && it->second != text && name != "quality") unsynced_.insert(name);
+  }
 }
 
 bool Preferences::suggestQuality(QualityPreset quality) {
@@ -313,8 +342,9 @@ void Preferences::change(const std::function<void(PlayerSettings&)>& edit) {
   std::map<std::string, std::string> changed;
   for (const auto& [k, v] : values_.rows()) {
     auto it = before.find(k);
-    if (it == before.end() || it->second != v) changed[k] = v;
+    if (it == before.end() || it->second != v || unsynced_.contains(k)) changed[k] = v;
   }
+  unsynced_.clear();
   if (changed.empty()) return;
   ++revision_;
   if (changed.contains("quality")) qualityStored_ = true;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,8 +97,9 @@ struct PlayerSettings {
   // The table's rows: setting name → text, every setting.
   std::map<std::string, std::string> rows() const;
   // Reads rows as rows() writes them. A missing row keeps the default; a row that is not its
-  // setting's (a bad number, an unknown key name, out of range, a key bound twice) is refused
-  // with one error line on `log` naming it, and the default is used. Unknown rows are ignored.
+  // setting's (a bad number, an unknown key name, out of range) is refused with one error line
+  // on `log` naming it, and the default is used. A key bound twice stays with its first
+  // binding; the other is dropped alone, with a line (see the source). Unknown rows are ignored.
   static PlayerSettings fromRows(const std::map<std::string, std::string>& rows, Log& log);
   bool operator==(const PlayerSettings&) const = default;
 };
@@ -129,6 +131,7 @@ class MemorySettingsStorage final : public SettingsStorage {
 class Preferences {
  public:
   // Reads `storage` (refusing bad rows on `log`).
+  // Rows it refused stay as stored until the next change, which writes what is used instead.
   Preferences(std::unique_ptr<SettingsStorage> storage, Log& log);
 
   const PlayerSettings& get() const { return values_; }
@@ -146,6 +149,7 @@ class Preferences {
   PlayerSettings values_;
   int revision_ = 0;
   bool qualityStored_ = false;  // the storage holds the player's own choice
+  std::set<std::string> unsynced_;  // rows stored otherwise than used (refused at load)
 };
 
 // The world's settings, or the defaults when it has none (tests of a bare world).

@@ -23,8 +23,17 @@ Log::~Log() = default;
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::error(std::string_view text) { write(LogLevel::Error, text); }
 
-void Log::write(LogLevel level, std::string_view text) {
-  captured_.push_back({level, std::string(text)});
+std::string capped(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return std::string(text);
+  std::size_t keep = max;
+  // Never end inside a character: step back over continuation bytes.
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0U) == 0x80U) --keep;
+  return std::string(text.substr(0, keep)) + "… (" + std::to_string(text.size() - keep) + " bytes cut)";
+}
+
+void Log::write(LogLevel level, std::string_view whole) {
+  const std::string text = capped(whole);
+  captured_.push_back({level, text});
   if (!impl_->logger->sinks().empty()) {
     impl_->logger->log(level == LogLevel::Info ? spdlog::level::info : spdlog::level::err,
                        "{}", text);

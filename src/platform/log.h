@@ -12,6 +12,12 @@ namespace gallop {
 
 enum class LogLevel { Info, Error };
 
+// A line longer than this is cut (at a character boundary) and says how much was cut: a value
+// from a save or a script may be megabytes long, and the log is for reading.
+inline constexpr std::size_t kMaxLogLine = 500;
+// `text` within `max` bytes, cut at a UTF-8 character boundary with "… (N bytes cut)".
+std::string capped(std::string_view text, std::size_t max = kMaxLogLine);
+
 struct LogLine {
   LogLevel level;
   std::string text;

@@ -24,6 +24,22 @@ class Store {
   // Every key with its value, sorted by key.
   virtual std::map<std::string, int, std::less<>> all() const = 0;
 
+  // While one lives, writes are kept in memory and committed together, in one durable
+  // transaction, when the last one ends: values that belong together (a race's coins and
+  // the level it unlocked) reach the disk both or neither.
+  class Batch {
+   public:
+    explicit Batch(Store& store) : store_(store) { ++store_.batches_; }
+    ~Batch() {
+      if (--store_.batches_ == 0) store_.commitBatch();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Store& store_;
+  };
+
   // Keys whose latest value could not be written and lives only in memory, sorted.
   virtual std::vector<std::string> unsavedKeys() const { return {}; }
   // Tries the failed writes again; true when nothing is left unsaved.
@@ -42,8 +58,12 @@ class Store {
   virtual std::unique_ptr<SaveTable> makeTable(const TableLayout& layout);
   const std::map<std::string, std::unique_ptr<SaveTable>, std::less<>>& tables() const { return tables_; }
   void closeTables() { tables_.clear(); }
+  bool inBatch() const { return batches_ > 0; }
+  // The last Batch ended: write what it held back.
+  virtual void commitBatch() {}
 
  private:
+  int batches_ = 0;
   std::map<std::string, std::unique_ptr<SaveTable>, std::less<>> tables_;
 };
 

@@ -1,6 +1,7 @@
 #include "race/ghost.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -15,12 +16,30 @@ namespace {
 
 constexpr float kTau = 2.0F * std::numbers::pi_v<float>;
 constexpr std::uint8_t kMagic[4] = {'G', 'H', 'S', 'T'};
-constexpr std::uint8_t kVersion = 1;
+// Version 2 ends in a CRC-32 of everything before it; version 1, without one, is what the
+// first saves hold and still reads.
+constexpr std::uint8_t kVersion = 2;
+constexpr std::uint8_t kUncheckedVersion = 1;
 constexpr double kMillimetres = 1000.0;
 constexpr std::int64_t kTurn = 10000;  // heading units in a whole turn
 constexpr double kSpeedSteps = 100.0;  // "Speed" to the hundredth
 // Nothing of a race lies a thousand kilometres out: a larger value is a damaged track.
 constexpr std::int64_t kFarthest = 1'000'000'000;
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1U) : c >> 1U;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFU;
+  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFFU] ^ (c >> 8U);
+  return c ^ 0xFFFFFFFFU;
+}
 
 float wrapAngle(float a) {
   a = std::fmod(a + std::numbers::pi_v<float>, kTau);
@@ -171,17 +190,32 @@ Blob GhostTrack::encode() const {
     q0 = q1;
     q1 = q;
   }
+  const std::uint32_t crc = crc32(out.data(), out.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
   return out;
 }
 
-std::optional<GhostTrack> GhostTrack::decode(const Blob& packed, std::string* error) {
+std::optional<GhostTrack> GhostTrack::decode(const Blob& whole, std::string* error) {
   auto fail = [&](const char* why) -> std::optional<GhostTrack> {
     if (error) *error = why;
     return std::nullopt;
   };
-  if (packed.size() < 7 || !std::equal(std::begin(kMagic), std::end(kMagic), packed.begin())) {
+  if (whole.size() < 7 || !std::equal(std::begin(kMagic), std::end(kMagic), whole.begin())) {
     return fail("not a ghost track");
   }
+  Blob body;
+  const Blob* from = &whole;
+  if (whole[4] == kVersion) {
+    // The checksum first: a damaged track is refused whole, before any of it is believed.
+    if (whole.size() < 11) return fail("a ghost track cut short");
+    const std::size_t n = whole.size() - 4;
+    std::uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(whole[n + static_cast<std::size_t>(i)]) << (8 * i);
+    if (stored != crc32(whole.data(), n)) return fail("a damaged ghost track (its checksum fails)");
+    body.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    from = &body;
+  }
+  const Blob& packed = *from;
   Reader r(packed);
   std::uint8_t skip = 0;
   for (int i = 0; i < 4; ++i) r.byte(skip);
@@ -189,7 +223,7 @@ std::optional<GhostTrack> GhostTrack::decode(const Blob& packed, std::string* er
   std::uint8_t rate = 0;
   r.byte(version);
   r.byte(rate);
-  if (version != kVersion) return fail("a ghost track of another version");
+  if (version != kVersion && version != kUncheckedVersion) return fail("a ghost track of another version");
   if (rate != static_cast<std::uint8_t>(kRate)) return fail("a ghost track of another sample rate");
   std::uint64_t count = 0;
   if (!r.varint(count)) return fail("a ghost track cut short");

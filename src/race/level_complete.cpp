@@ -15,6 +15,8 @@ namespace gallop {
 
 void GController::CompleteLevel() {
   const int level = MenuManager::currentLevel;
+  // The reward and the unlock reach the save together or not at all.
+  const Store::Batch batch(world().store());
   levelcompleteAnalytics(level);
   world().audio().setPaused(true);
 

@@ -56,7 +56,7 @@ TEST(ScriptTest, ABadLineStopsTheWholeScriptNamingTheLine) {
       {"wait -1\n", "line 1: 'wait': '-1' is not a number of seconds (0 to 1e9)"},
       {"frames 2.5\n", "line 1: 'frames': '2.5' is not a frame count (0 to 2147483647)"},
       {"until-scene garage\n", "line 1: 'until-scene': scene must be splash, menu or race, got 'garage'"},
-      {"level three\n", "line 1: 'level': 'three' is not a level number"},
+      {"level three\n", "line 1: 'level': 'three' is not a level number (1 to 20)"},
       {"call gamestart\n", "line 1: 'call': expected Class.operation, got 'gamestart'"},
       {"axis Horizontal 2\n", "line 1: 'axis': value must be a number within -1…1, got '2'"},
       {"autopilot fast\n", "line 1: 'autopilot': mode must be on, off, nojump or nosprint, got 'fast'"},
@@ -70,6 +70,57 @@ TEST(ScriptTest, ABadLineStopsTheWholeScriptNamingTheLine) {
     const ScriptParse p = parseScript(c.text);
     EXPECT_EQ(p.error, c.error) << c.text;
     EXPECT_TRUE(p.commands.empty());
+  }
+}
+
+// Names no scene answers to and values outside a slider's range would run as nothing at all;
+// they are refused before the run, naming the line.
+TEST(ScriptTest, ArgumentsTheGameDoesNotKnowAreRefused) {
+  struct Case {
+    std::string line;
+    std::string error;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"menu Bogus", "'menu': unknown name 'Bogus'"},
+      {"menu start", "'menu': unknown name 'start'"},
+      {"menu Start", ""},
+      {"race Bogus", "'race': unknown name 'Bogus'"},
+      {"race RateUsClose", ""},
+      {"press Bogus", "'press': unknown name 'Bogus'"},
+      {"hold Sprint", "'hold': unknown name 'Sprint'"},
+      {"release LeftShift", ""},
+      {"press CameraView", ""},
+      {"axis Bogus 0.5", "'axis': unknown axis 'Bogus' (Horizontal, Horizontal1)"},
+      {"settings Bogus", "'settings': unknown command 'Bogus'"},
+      {"settings Music=nan", "'settings': Music must be a whole number from 0 to 100, got 'nan'"},
+      {"settings Music=150", "'settings': Music must be a whole number from 0 to 100, got '150'"},
+      {"settings Effects=-1", "'settings': Effects must be a whole number from 0 to 100, got '-1'"},
+      {"settings Music=55.5", "'settings': Music must be a whole number from 0 to 100, got '55.5'"},
+      {"settings Music=", "'settings': Music must be a whole number from 0 to 100, got ''"},
+      {"settings Music=40", ""},
+      {"settings Tilt=40", "'settings': Tilt must be a whole number from 50 to 200, got '40'"},
+      {"settings Tilt=200", ""},
+      {"settings Volume=50", "'settings': no slider 'Volume' (Music, Effects or Tilt)"},
+      {"settings Key.Bogus", "'settings': 'Bogus' is not a key a binding may name"},
+      {"settings Key.J", ""},
+      {"settings Pad.Bogus", "'settings': 'Bogus' is not a gamepad button a binding may name"},
+      {"settings Pad.X", ""},
+      {"settings Bind.Fly.Key1", "'settings': no binding 'Fly.Key1' (Bind.ACTION.Key1, Key2 or Pad)"},
+      {"settings Bind.Jump.Key3", "'settings': no binding 'Jump.Key3' (Bind.ACTION.Key1, Key2 or Pad)"},
+      {"settings Bind.Jump.Pad", ""},
+      {"settings Defaults", ""},
+      {"level 0", "'level': '0' is not a level number (1 to 20)"},
+      {"level 21", "'level': '21' is not a level number (1 to 20)"},
+      {"level 20", ""},
+  };
+  for (const auto& c : cases) {
+    const ScriptParse p = parseScript("wait 1\n" + c.line + "\n");
+    if (c.error.empty()) {
+      EXPECT_TRUE(p.ok()) << c.line << ": " << p.error;
+    } else {
+      EXPECT_EQ(p.error.substr(0, 8 + c.error.size()), "line 2: " + c.error) << c.line;
+      EXPECT_TRUE(p.commands.empty()) << c.line;
+    }
   }
 }
 
@@ -95,8 +146,8 @@ TEST(ScriptTest, NumbersThatAreNotFiniteOrDoNotFitAreRefused) {
       {"frames 2147483648", "'frames': '2147483648' " + count},
       {"frames 99999999999999999999", "'frames': '99999999999999999999' " + count},
       {"frames 2147483647", ""},
-      {"level 4294967297", "'level': '4294967297' is not a level number"},
-      {"level -2147483649", "'level': '-2147483649' is not a level number"},
+      {"level 4294967297", "'level': '4294967297' is not a level number (1 to 20)"},
+      {"level -2147483649", "'level': '-2147483649' is not a level number (1 to 20)"},
   };
   for (const auto& c : cases) {
     const ScriptParse p = parseScript("wait 1\n" + c.line + "\n");

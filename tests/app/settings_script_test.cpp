@@ -6,6 +6,7 @@
 
 #include "content/player_settings.h"
 #include "content/settings_screen.h"
+#include "content/ui_commands.h"
 #include "menu/menu_manager.h"
 #include "platform/log.h"
 #include "platform/save_table.h"
@@ -107,8 +108,13 @@ TEST_F(OptionsSession, TapsOnTheScreenRunTheSameCommands) {
   EXPECT_FALSE(screen().open());
 }
 
+// A script refuses these names before it runs; a command reaching the screen some other way
+// does nothing and says so.
 TEST_F(OptionsSession, CommandsOutsideTheMenuOrUnknownDoNothing) {
-  ASSERT_EQ(script("settings Open\nsettings Louder\nsettings Bind.Fly.Key1\nsettings Key.J\n"), 0);
+  ASSERT_EQ(script("settings Open\n"), 0);
+  for (const char* name : {"Louder", "Bind.Fly.Key1", "Key.J"}) {
+    EXPECT_TRUE(runUiCommand(world(), {UiVerb::Settings, name, 0})) << name;
+  }
   EXPECT_FALSE(screen().capturing());
   EXPECT_EQ(settings(), PlayerSettings()) << "nothing changed";
   std::string text;

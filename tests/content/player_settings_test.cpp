@@ -2,6 +2,7 @@
 // not read as their setting refused one by one.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,17 +133,87 @@ TEST(PlayerSettingsRows, ABadRowIsRefusedAndItsDefaultUsed) {
   }
 }
 
-// Rows each fine alone that bind one key twice: the keys go back to their defaults, the
-// gamepad's stay as stored.
-TEST(PlayerSettingsRows, AKeyBoundTwiceRestoresTheDefaultKeys) {
+// Rows each fine alone that bind one name twice: the first binding keeps it, only the later
+// one is dropped (with a line naming both), and every other stored binding stands.
+TEST(PlayerSettingsRows, ANameBoundTwiceDropsOnlyTheLaterBinding) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> rows;
+    std::vector<std::pair<A, ActionBinding>> expect;
+    const char* said;  // part of the one line
+  };
+  const Case cases[] = {
+      {"a first key twice: the later takes its default",
+       {{"bind.Jump.Key1", "J"}, {"bind.Sprint.Key1", "J"}, {"bind.Jump.Pad", "X"}, {"bind.Pause.Key1", "O"}},
+       {{A::Jump, {"J", "", "X"}}, {A::Sprint, {"LeftShift", "", "RB"}}, {A::Pause, {"O", "", "Start"}}},
+       "'bind.Sprint.Key1' = 'J' is bound already by 'bind.Jump.Key1'; 'LeftShift' is used"},
+      {"a second key twice: the later is left empty",
+       {{"bind.SteerLeft.Key2", "Q"}, {"bind.SteerRight.Key2", "Q"}},
+       {{A::SteerLeft, {"Left", "Q", "DpadLeft"}}, {A::SteerRight, {"Right", "", "DpadRight"}}},
+       "it is left without a key"},
+      {"the later one's default taken too: the first free key",
+       {{"bind.Jump.Key1", "LeftShift"}, {"bind.SteerLeft.Key2", "Space"}},
+       {{A::SteerLeft, {"Left", "Space", "DpadLeft"}}, {A::Jump, {"LeftShift", "", "A"}},
+        {A::Sprint, {"A", "", "RB"}}},
+       "'bind.Sprint.Key1' = 'LeftShift' is bound already by 'bind.Jump.Key1'; 'A' is used"},
+      {"a gamepad button twice",
+       {{"bind.Jump.Pad", "X"}, {"bind.Camera.Pad", "X"}, {"bind.Jump.Key1", "J"}},
+       {{A::Jump, {"J", "", "X"}}, {A::Camera, {"V", "", "Y"}}},
+       "'bind.Camera.Pad' = 'X' is bound already by 'bind.Jump.Pad'; 'Y' is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Log log;
+    log.setConsole(false);
+    const PlayerSettings s = PlayerSettings::fromRows(c.rows, log);
+    ASSERT_EQ(log.captured().size(), 1U);
+    EXPECT_NE(log.captured()[0].text.find(c.said), std::string::npos) << log.captured()[0].text;
+    for (const auto& [action, binding] : c.expect) {
+      EXPECT_EQ(s.binding(action), binding) << actionName(action);
+    }
+    // Whatever was dropped, no name is bound twice and every action keeps a key and a button.
+    std::set<std::string> keys;
+    std::set<std::string> pads;
+    std::size_t keyCount = 0;
+    for (A a : kGameActions) {
+      const ActionBinding& b = s.binding(a);
+      EXPECT_FALSE(b.key1.empty());
+      EXPECT_FALSE(b.pad.empty());
+      keys.insert(b.key1);
+      keyCount += 1;
+      if (!b.key2.empty()) {
+        keys.insert(b.key2);
+        keyCount += 1;
+      }
+      pads.insert(b.pad);
+    }
+    EXPECT_EQ(keys.size(), keyCount);
+    EXPECT_EQ(pads.size(), kGameActions.size());
+  }
+}
+
+// The stored clash stays in the storage until the player changes something; then what the
+// game uses is written, and "Defaults" writes the defaults even where memory held them.
+TEST(Preferences, AStoredClashIsWrittenOverByTheNextChangeAndDefaultsWritesTheDefaults) {
   Log log;
   log.setConsole(false);
-  const PlayerSettings s =
-      PlayerSettings::fromRows({{"bind.Jump.Key1", "J"}, {"bind.Sprint.Key1", "J"}, {"bind.Jump.Pad", "X"}}, log);
-  ASSERT_EQ(log.captured().size(), 1U);
-  EXPECT_EQ(s.binding(A::Jump).key1, "Space");
-  EXPECT_EQ(s.binding(A::Sprint).key1, "LeftShift");
-  EXPECT_EQ(s.binding(A::Jump).pad, "X");
+  const std::map<std::string, std::string> clash = {
+      {"bind.Jump.Key1", "LeftShift"}, {"bind.Sprint.Key1", "LeftShift"}, {"music_volume", "70"}};
+  auto storage = std::make_unique<MemorySettingsStorage>(clash);
+  MemorySettingsStorage& stored = *storage;
+  Preferences p(std::move(storage), log);
+  EXPECT_EQ(p.get().binding(A::Jump).key1, "LeftShift") << "the player's own binding was dropped";
+  EXPECT_EQ(stored.stored(), clash) << "nothing is written before a change";
+  p.change([](PlayerSettings& s) { s.restoreDefaultBindings(); });
+  const auto defaults = PlayerSettings().rows();
+  for (const auto& [row, text] : stored.stored()) {
+    if (row.starts_with("bind.")) {
+      EXPECT_EQ(text, defaults.at(row)) << row;
+    }
+  }
+  EXPECT_EQ(stored.stored().at("music_volume"), "70");
+  Preferences again(std::make_unique<MemorySettingsStorage>(stored.stored()), log);
+  EXPECT_EQ(again.get().bindings, PlayerSettings::defaultBindings());
 }
 
 TEST(Preferences, ReadsTheStorageAndWritesOnlyWhatChanged) {

@@ -162,6 +162,50 @@ TEST_F(SaveFaultsTest, AFirstStartOnAFailingDiskLeavesNoFileBehind) {
 
 // One run: twenty completions, each adding 400 coins and raising "levels", with the disk
 // failing at every operation of the run in turn, for good or just once.
+// A race's coins and the level it unlocks go to the disk in one batch: with the disk full
+// from any operation of its commit on, the save holds both new values or both old ones.
+TEST_F(SaveFaultsTest, ABatchReachesTheDiskWholeOrNotAtAll) {
+  const Values before{{"gamecoins", 400}, {"levels", 1}};
+  const Values after{{"gamecoins", 800}, {"levels", 2}};
+  test::FaultVfs vfs;
+  auto finishRace = [](Store& store) {
+    const Store::Batch batch(store);
+    store.setInt("gamecoins", 800);
+    EXPECT_EQ(store.getInt("gamecoins"), 800) << "read back within the batch";
+    store.setInt("levels", 2);
+  };
+  int ops = 0;
+  {
+    writeSave(before);
+    Log log;
+    auto store = openSqliteStore(file(), log);
+    vfs.arm(test::kFaultAll, 1 << 30, SQLITE_OK, false);
+    finishRace(*store);
+    ops = vfs.seen();
+    vfs.disarm();
+    EXPECT_EQ(store->all(), after);
+  }
+  EXPECT_EQ(reopen(), after);
+  ASSERT_GT(ops, 2);
+  for (int n = 1; n <= ops; ++n) {
+    SCOPED_TRACE("full from operation " + std::to_string(n));
+    fs::remove(file());
+    writeSave(before);
+    {
+      Log log;
+      auto store = openSqliteStore(file(), log);
+      ASSERT_NE(store, nullptr);
+      vfs.arm(test::kFaultWrite | test::kFaultSync, n, SQLITE_FULL, true);
+      finishRace(*store);
+      vfs.disarm();
+      EXPECT_EQ(store->all(), after) << "the run plays on with the values";
+    }
+    const Values saved = reopen();
+    EXPECT_TRUE(saved == before || saved == after)
+        << "coins " << saved.at("gamecoins") << " with level " << saved.at("levels");
+  }
+}
+
 TEST_F(SaveFaultsTest, AWriteTheDiskRefusesIsKeptForTheRunAndWrittenWhenItCan) {
   writeSave({{"mat0", 1}});
   test::FaultVfs vfs;

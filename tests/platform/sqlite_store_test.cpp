@@ -211,6 +211,12 @@ TEST_F(SqliteStoreTest, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
   } cases[] = {
       {"no mark, other tables", "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello');"},
       {"another program's mark", "PRAGMA application_id = 1234; CREATE TABLE store (key TEXT, value INTEGER);"},
+      // A table of the save's name, of another shape, in a file without our mark.
+      {"no mark, a store table without types", "CREATE TABLE store (key, value, note); INSERT INTO store VALUES "
+                                               "('gamecoins', 5, 'x');"},
+      {"no mark, a store table of other columns", "CREATE TABLE store (k TEXT, v TEXT);"},
+      {"no mark, a store table without its primary key",
+       "CREATE TABLE store (key TEXT NOT NULL, value INTEGER NOT NULL); INSERT INTO store VALUES ('levels', 3);"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,8 +270,9 @@ TEST_F(SqliteStoreTest, ASaveTableOfAnotherShapeIsReadIntoTheCurrentOne) {
        "store_before_repair"},
   };
   for (const Case& c : cases) {
-    for (const bool marked : {true, false}) {
-      SCOPED_TRACE(std::string(c.what) + (marked ? ", marked" : ", without our mark"));
+    {
+      const bool marked = true;  // without the mark such a file is someone else's: see above
+      SCOPED_TRACE(c.what);
       test::TempDir here;
       const fs::path f = here / "save.db";
       sqlite3* db = nullptr;
@@ -300,6 +307,32 @@ TEST_F(SqliteStoreTest, ASaveTableOfAnotherShapeIsReadIntoTheCurrentOne) {
       EXPECT_EQ(tables, c.keptTable ? "store," + std::string(c.keptTable) : "store");
     }
   }
+}
+
+// Saves of the first versions carry no mark: one whose table has exactly the save's shape is
+// taken, marked, and opens as a save from then on.
+TEST_F(SqliteStoreTest, AnUnmarkedSaveOfExactlyOurShapeIsTakenAndMarked) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file().c_str(), &db);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                         "INSERT INTO store VALUES ('gamecoins', 700), ('levels', 4);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->getInt("gamecoins"), 700);
+  EXPECT_EQ(store->getInt("levels"), 4);
+  EXPECT_TRUE(errors().empty());
+  store.reset();
+  sqlite3_open(file().c_str(), &db);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &q, nullptr);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 0x474C4F50) << "not marked as the game's";
+  sqlite3_finalize(q);
+  sqlite3_close(db);
 }
 
 TEST_F(SqliteStoreTest, ASecondBrokenSaveNeverOverwritesTheFirstOneMovedAside) {

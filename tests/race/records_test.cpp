@@ -258,41 +258,67 @@ TEST(GhostTrack, TurningThroughABackwardHeadingBlendsTheShortWayRound) {
 }
 
 // A damaged or foreign blob is refused whole, whatever is wrong with it: never a crash, never
-// a track read half-way.
+// a track read half-way, and no damaged blob read as a (wrong) track. The caller is left
+// with nothing: no track, and the reason.
 TEST(GhostTrack, DamagedOrForeignBlobsAreRefused) {
-  const Blob packed = sampleRun().encode();
+  const GhostTrack run = sampleRun();
+  const Blob packed = run.encode();
   std::string error;
+  auto refused = [&](const Blob& blob, const char* why) {
+    error.clear();
+    const auto track = GhostTrack::decode(blob, &error);
+    EXPECT_FALSE(track.has_value());
+    if (why) {
+      EXPECT_EQ(error, why);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  };
   for (std::size_t cut = 0; cut < packed.size(); ++cut) {
-    EXPECT_FALSE(GhostTrack::decode(Blob(packed.begin(), packed.begin() + static_cast<long>(cut)), &error)) << cut;
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    refused(Blob(packed.begin(), packed.begin() + static_cast<long>(cut)), nullptr);
   }
   Blob longer = packed;
   longer.push_back(0);
-  EXPECT_FALSE(GhostTrack::decode(longer, &error));
-  EXPECT_EQ(error, "a ghost track with bytes after its end");
+  refused(longer, "a damaged ghost track (its checksum fails)");
   Blob otherVersion = packed;
-  otherVersion[4] = 2;
-  EXPECT_FALSE(GhostTrack::decode(otherVersion, &error));
-  EXPECT_EQ(error, "a ghost track of another version");
-  // A count no blob of this size can hold is not believed (nor allocated for).
-  Blob huge(packed.begin(), packed.begin() + 6);
-  for (std::uint8_t b : {0xFF, 0xFF, 0xFF, 0x7F}) huge.push_back(b);
-  EXPECT_FALSE(GhostTrack::decode(huge, &error));
-  EXPECT_FALSE(GhostTrack::decode(Blob{'P', 'N', 'G', 0, 0, 0, 0, 0}, &error));
-  EXPECT_EQ(error, "not a ghost track");
+  otherVersion[4] = 3;
+  refused(otherVersion, "a ghost track of another version");
+  refused(Blob{'P', 'N', 'G', 0, 0, 0, 0, 0}, "not a ghost track");
 
+  // Every flip of one to four bits anywhere past the mark fails the checksum.
   std::mt19937 rng(16);
-  int read = 0;
   for (int trial = 0; trial < 3000; ++trial) {
     Blob damaged = packed;
     for (int flips = 1 + trial % 4; flips > 0; --flips) {
-      damaged[6 + rng() % (damaged.size() - 6)] ^= static_cast<std::uint8_t>(1U << (rng() % 8));
+      damaged[5 + rng() % (damaged.size() - 5)] ^= static_cast<std::uint8_t>(1U << (rng() % 8));
     }
-    if (auto t = GhostTrack::decode(damaged)) {
-      ++read;
-      for (const GhostPose& p : t->samples()) ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.yaw));
-    }
+    if (damaged == packed) continue;  // two flips of one bit
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    refused(damaged, "a damaged ghost track (its checksum fails)");
   }
-  SUCCEED() << read << " damaged blobs still read as tracks";
+}
+
+// Blobs of the first saves carry no checksum: they still read, checked as they always were.
+TEST(GhostTrack, BlobsWithoutAChecksumStillRead) {
+  const GhostTrack run = sampleRun();
+  const Blob packed = run.encode();
+  ASSERT_EQ(packed[4], 2);
+  Blob old(packed.begin(), packed.end() - 4);
+  old[4] = 1;
+  const auto track = GhostTrack::decode(old);
+  ASSERT_TRUE(track);
+  EXPECT_EQ(track->samples().size(), run.samples().size());
+  EXPECT_EQ(track->encode(), packed) << "read back, it is the same track";
+  std::string error;
+  Blob longer = old;
+  longer.push_back(0);
+  EXPECT_FALSE(GhostTrack::decode(longer, &error));
+  EXPECT_EQ(error, "a ghost track with bytes after its end");
+  // A count no blob of this size can hold is not believed (nor allocated for).
+  Blob huge(old.begin(), old.begin() + 6);
+  for (std::uint8_t b : {0xFF, 0xFF, 0xFF, 0x7F}) huge.push_back(b);
+  EXPECT_FALSE(GhostTrack::decode(huge, &error));
 }
 
 }  // namespace

@@ -27,25 +27,30 @@ nlohmann::json lastState(const std::string& out) {
 
 // Menus, a whole level-2 race under the autopilot with an app pause in it, its results and
 // the way back to the menu: drawing reads the world and never writes it, so fixed-step
-// window frames end where the headless frames end, dump for dump.
+// window frames end where the headless frames end, dump for dump, whichever picture preset
+// draws them.
 TEST(WindowRun, AScriptWithFixedStepsEndsInTheSameDumpAsHeadless) {
   const std::string script =
       "until-scene menu 30\ndump\nmenu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\nstart-level\n"
       "until-scene race 30\nautopilot on\nwait 4\napp pause\nwait 1\napp resume\nwait 2\ndump\n"
       "until-end 300\ndump\nautopilot off\nwait 1\ndump\n";
   TempDir dir;
-  const ProgramRun window = runGallop(
-      "--fixed-step --no-vsync --width 320 --height 180 --seed 5 --store " + (dir / "w.db").string() + " --script -",
-      script);
   const ProgramRun headless =
       runGallop("--headless --seed 5 --store " + (dir / "h.db").string() + " --script -", script);
-  ASSERT_EQ(window.status, 0) << window.out;
   ASSERT_EQ(headless.status, 0) << headless.out;
-  const auto w = states(window.out);
   const auto h = states(headless.out);
   ASSERT_EQ(h.size(), 4U) << headless.out;
-  ASSERT_EQ(w.size(), h.size()) << window.out;
-  for (std::size_t i = 0; i < h.size(); ++i) EXPECT_EQ(w[i], h[i]) << "dump " << i + 1;
+  for (const std::string quality : {"low", "high"}) {
+    SCOPED_TRACE("--quality " + quality);
+    const ProgramRun window = runGallop("--quality " + quality +
+                                            " --fixed-step --no-vsync --width 320 --height 180 --seed 5 --store " +
+                                            (dir / ("w-" + quality + ".db")).string() + " --script -",
+                                        script);
+    ASSERT_EQ(window.status, 0) << window.out;
+    const auto w = states(window.out);
+    ASSERT_EQ(w.size(), h.size()) << window.out;
+    for (std::size_t i = 0; i < h.size(); ++i) EXPECT_EQ(w[i], h[i]) << "dump " << i + 1;
+  }
   // The race ran to its end: the autopilot won it.
   const auto ended = nlohmann::json::parse(h[2].substr(6), nullptr, false);
   EXPECT_EQ(ended["scene"], "race") << h[2];
@@ -59,10 +64,14 @@ struct NoWindowCase {
 };
 
 // Without a display or a GL 3.3 driver the run stops before the save is opened: one line
-// naming the cause and the way out, status 2, no save and no data folder.
+// naming the cause and the way out, status 2, no save and no data folder. SDL's offscreen and
+// dummy drivers are taken only when SDL_VIDEODRIVER names them.
 TEST(WindowRun, WithoutADisplayOrGl33TheRunStopsAndWritesNothing) {
   const NoWindowCase cases[] = {
       {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "no display"},
+      // Nothing asked for: SDL would take its offscreen driver and play unseen.
+      {"no display, no driver asked", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "set DISPLAY"},
+      {"empty display", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=", "set DISPLAY"},
       {"GL 3.0 only", "MESA_GL_VERSION_OVERRIDE=3.0", "OpenGL 3.3 is not available"},
   };
   for (const auto& c : cases) {

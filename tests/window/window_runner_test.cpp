@@ -243,7 +243,10 @@ TEST_F(WindowRunnerTest, PicturesOfTheSplashTheMenuAndARace) {
   o.vsync = false;  // as fast as the frames go
   o.width = 640;
   o.height = 360;
-  open(o);
+  o.quality = Quality::Low;
+  std::string error;
+  // Only a machine where no GL context can be made at all has no pictures to judge.
+  if (!game_.open(o, testSession(11), error)) GTEST_SKIP() << "no GL 3.3 context can be made here: " << error;
   frames(30);
   const Image splash = picture("splash.png");
   ASSERT_EQ(script("until-scene menu 30\nframes 30\n"), 0);
@@ -256,7 +259,8 @@ TEST_F(WindowRunnerTest, PicturesOfTheSplashTheMenuAndARace) {
   const Image racing = picture("race.png");
   ASSERT_EQ(script("wait 0.5\n"), 0);
   const Image later = picture("race-later.png");
-  if (!rendererDraws()) GTEST_SKIP() << "the 3D pass draws nothing yet";
+  // A scene that draws nothing is the very fault these pictures are here to show.
+  ASSERT_TRUE(rendererDraws()) << "the 3D pass drew nothing";
 
   for (const Image* img : {&splash, &menu, &start, &racing}) EXPECT_GT(img->colours(), 8) << "one flat colour";
   for (const Image* img : {&start, &racing}) {

@@ -6,6 +6,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -86,8 +88,26 @@ bool savePng(const Picture& picture, const std::string& file, std::string& error
 WindowRunner::WindowRunner(const WindowOptions& options) : options_(options) {}
 
 std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, std::string& error) {
+  // SDL falls back to its offscreen driver when there is no display: the game would run
+  // unseen, playing into the player's save. Those drivers are for tests and benchmarks, which
+  // ask for them by name.
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); set DISPLAY";
+    return nullptr;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !set("SDL_VIDEODRIVER") &&
+                                                        (std::strcmp(driver, "offscreen") == 0 ||
+                                                         std::strcmp(driver, "dummy") == 0)) {
+    SDL_Quit();
+    error = "no display to open a window on (only SDL's " + std::string(driver) + " driver started); set DISPLAY";
     return nullptr;
   }
   // Controllers and sensors are welcome but not needed.

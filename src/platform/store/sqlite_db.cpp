@@ -210,7 +210,9 @@ Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string&
     return fail(rc, {});
   }
   // Another program's database is sound: it is left alone, never taken over nor moved.
-  // Without our mark a file holding our table is taken as ours (a save made by hand).
+  // Files of this game carry its mark. Early versions wrote none: a file without it is taken
+  // as ours only when our table is there in exactly our shape (and then marked); a table of
+  // that name in another shape is someone else's.
   const bool fresh = appId == 0 && tables == 0;
   if (!fresh && appId != kApplicationId && !(appId == 0 && hasTable)) {
     problem = "it is another program's database, not a file of this game";
@@ -219,6 +221,11 @@ Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string&
   std::string wrongShape;
   if (hasTable && use.verify) {
     wrongShape = use.verify(db.get());
+    if (!wrongShape.empty() && appId == 0) {
+      problem = "it is another program's database, not a file of this game (it has no mark of this game and " +
+                wrongShape + ")";
+      return Outcome::Fatal;
+    }
     if (!wrongShape.empty() && !use.repair) {
       problem = wrongShape;
       return Outcome::Fatal;

@@ -283,6 +283,7 @@ class SqliteStore final : public Store {
       it->second = value;
     }
     if (changed) unsaved_.emplace(key);
+    if (inBatch()) return;  // written with the rest of the batch
     write();  // with whatever earlier writes left unsaved
   }
 
@@ -317,6 +318,9 @@ class SqliteStore final : public Store {
  protected:
   std::unique_ptr<SaveTable> makeTable(const TableLayout& layout) override {
     return openSqliteTable(db_.get(), file_, layout, log_);
+  }
+  void commitBatch() override {
+    if (!unsaved_.empty()) write();
   }
 
  private:
