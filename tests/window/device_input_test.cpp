@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/script.h"
 #include "app/front/device_input.h"
 #include "app/desktop/window_runner.h"
+#include "app/web/web_tilt.h"
 #include "horse/horse_controller.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
@@ -339,6 +341,56 @@ TEST(DeviceKeys, TheLeftStickMovesTheFocusWithADeadZoneAndRepeats) {
   stick(0);
   seconds(1.0);
   EXPECT_EQ(sent.size(), 8U) << "let go";
+}
+
+// The browser's tilt: lowering the right-hand edge of the screen steers right, whichever way
+// the phone is turned and however far it leans back; the desktop's scaling applies.
+TEST(DeviceTilt, TheRightEdgeDownSteersRightInEveryTurnOfTheScreen) {
+  struct Case {
+    const char* name;
+    double beta, gamma, angle;
+    float share;  // the share of gravity towards the screen's right edge
+  };
+  const double s30 = 0.5;
+  const Case cases[] = {
+      {"lying flat", 0, 0, 90, 0.0F},
+      {"standing upright in portrait", 90, 0, 0, 0.0F},
+      {"portrait, lying back, right edge down", 0, 30, 0, static_cast<float>(s30)},
+      {"portrait, left edge down", 0, -30, 0, -static_cast<float>(s30)},
+      {"landscape turned left (90), right edge down", 30, 0, 90, static_cast<float>(s30)},
+      {"landscape turned left (90), leaning back, left edge down", -30, 40, 90, -static_cast<float>(s30)},
+      {"landscape turned right (270), right edge down", -30, 0, 270, static_cast<float>(s30)},
+      {"landscape turned right, as -90", -30, 0, -90, static_cast<float>(s30)},
+      {"portrait upside down (180), right edge down", 0, -30, 180, static_cast<float>(s30)},
+      {"landscape, the edge all the way down", 90, 0, 90, 1.0F},
+  };
+  for (const Case& c : cases) {
+    const std::optional<float> share = tiltShare(c.beta, c.gamma, c.angle);
+    ASSERT_TRUE(share) << c.name;
+    EXPECT_NEAR(*share, c.share, 1e-4) << c.name;
+  }
+  EXPECT_FALSE(tiltShare(std::nan(""), 0, 90)) << "a browser without the sensor";
+  EXPECT_FALSE(tiltShare(0, 0, INFINITY));
+
+  // Half of gravity sideways (30 degrees) steers fully at the normal sensitivity; letting go
+  // of everything lets go of the tilt too.
+  World world;
+  DeviceInput devices(false);
+  Input& in = world.input();
+  devices.feedTilt(world, 0.25F);
+  in.latch();
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), 0.5F);
+  EXPECT_FLOAT_EQ(in.axis("Horizontal1"), 0.0F) << "tilt steers only with tilt steering chosen";
+  devices.feedTilt(world, -0.9F);
+  in.latch();
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), -1.0F);
+  devices.feedTilt(world, NAN);
+  in.latch();
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), 0.0F);
+  devices.feedTilt(world, 0.4F);
+  devices.releaseAll(world);
+  in.latch();
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), 0.0F);
 }
 
 }  // namespace

@@ -438,7 +438,10 @@ void DeviceInput::beforeFrame(World& world, double delta, const std::function<vo
   std::array<float, 3> a{};
   if (SDL_SensorGetData(sensor_, a.data(), static_cast<int>(a.size())) != 0) return;
   // Sideways acceleration of a device held in landscape: gravity along its x axis as it tilts.
-  const float share = a[0] / SDL_STANDARD_GRAVITY;
+  feedTilt(world, a[0] / SDL_STANDARD_GRAVITY);
+}
+
+void DeviceInput::feedTilt(World& world, float share) {
   const float sensitivity = static_cast<float>(playerSettings(world).tiltSensitivity) / 100.0F;
   const float tilt = std::isfinite(share) ? std::clamp(share * sensitivity / kFullTiltShare, -1.0F, 1.0F) : 0.0F;
   world.input().setAxis(kTilt, kSensorSource, tilt);

@@ -47,6 +47,11 @@ class DeviceInput {
 
   // An accelerometer is open: tilt comes from it rather than from the steering controls.
   bool hasAccelerometer() const { return sensor_ != nullptr; }
+  // A reading of a motion sensor the platform has (SDL's accelerometer here, the page's
+  // device orientation in the browser): `share` of gravity along the screen's horizontal
+  // axis, + towards its right edge. Steers by the tilt axis, scaled by the player's tilt
+  // sensitivity; let go with everything else by releaseAll.
+  void feedTilt(World& world, float share);
 
  private:
   struct Pad {

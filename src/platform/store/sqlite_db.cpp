@@ -156,6 +156,23 @@ std::string notWritable(const fs::path& file) {
   return {};
 }
 
+#if defined(__EMSCRIPTEN__)
+// In the browser the file lives in memory and IndexedDB keeps copies of it (IDBFS). A copy
+// picks the files that changed at one moment and reads them a little later, while the game
+// runs on. With a write-ahead log a commit lives in two files (the log, and the database once
+// the log is checkpointed), so a copy could pair a database and a log of different moments.
+// With a rollback journal the journal exists only inside a transaction, which never spans
+// the page's events: whenever a copy reads the file, it holds whole commits only. A tab
+// killed at any moment therefore leaves the last stored copy whole.
+constexpr const char* kJournalMode = "PRAGMA journal_mode = DELETE";
+constexpr const char* kJournalName = "delete";
+constexpr const char* kJournalWhat = "a rollback journal";
+#else
+constexpr const char* kJournalMode = "PRAGMA journal_mode = WAL";
+constexpr const char* kJournalName = "wal";
+constexpr const char* kJournalWhat = "write-ahead logging";
+#endif
+
 Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string& problem, std::string& report) {
   std::error_code ec;
   const bool existed = fs::exists(file, ec);
@@ -237,9 +254,9 @@ Outcome tryOpen(const fs::path& file, const TableUse& use, Db& out, std::string&
   }
 
   std::string mode;
-  if (int rc = queryRow(db.get(), "PRAGMA journal_mode = WAL", nullptr, &mode); rc != SQLITE_OK) return fail(rc, {});
-  if (mode != "wal") {
-    problem = "cannot switch to write-ahead logging (journal mode " + mode + ")";
+  if (int rc = queryRow(db.get(), kJournalMode, nullptr, &mode); rc != SQLITE_OK) return fail(rc, {});
+  if (mode != kJournalName) {
+    problem = std::string("cannot switch to ") + kJournalWhat + " (journal mode " + mode + ")";
     return Outcome::Fatal;
   }
   // Every commit reaches the disk before it returns: no progress is lost to a crash.
