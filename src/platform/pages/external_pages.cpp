@@ -1,15 +1,11 @@
 // External pages: the desktop's handler opens http(s) addresses (xdg-open, started without a
-// shell), the browser's a new tab; headless runs only log them.
+// shell); headless runs only log them.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__EMSCRIPTEN__)
-#include <emscripten/em_js.h>
-#endif
 
 #include "platform/log.h"
 #include "platform/services.h"
@@ -102,43 +98,10 @@ class SpawnPages final : public LoggingPages {
   std::vector<pid_t> children_;
 };
 
-#if defined(__EMSCRIPTEN__)
-// The address (already checked to be http or https) goes to window.open as a string, never
-// as code; the new tab gets no handle back on the game's page.
-EM_JS(int, gallop_open_tab, (const char* url), {
-  // With noopener the browser hands back no window even when it opened one, so only an
-  // exception tells of a refusal.
-  try {
-    window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
-
-class BrowserPages final : public LoggingPages {
- public:
-  using LoggingPages::LoggingPages;
-
- private:
-  bool launch(const std::string& url) override {
-    if (gallop_open_tab(url.c_str()) == 0) {
-      log_.error("Could not open page " + url + ": the browser refused a new tab");
-      return false;
-    }
-    return true;
-  }
-};
-#endif
-
 }  // namespace
 
 std::unique_ptr<ExternalPages> makeExternalPages(Log& log, bool launch) {
-#if defined(__EMSCRIPTEN__)
-  if (launch) return std::make_unique<BrowserPages>(log);
-#else
   if (launch) return std::make_unique<SpawnPages>(log);
-#endif
   return std::make_unique<LoggingPages>(log);
 }
 
