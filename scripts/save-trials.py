@@ -11,8 +11,11 @@ game writes); a campaign is played on it, the disk is freed and the game run aga
 must be sound, never moved aside or replaced, keep the progress it had, and a run that ended
 with status 0 must have kept everything it reported.
 
-Prints the trials, the corrupted saves and the lost progress; exits 1 when any save was
-corrupted or any progress lost.
+Both kinds also check that a race's coins and the level it unlocked were kept together: a
+save holding the coins of a race without its level (or the reverse) is counted as torn.
+
+Prints the trials, the corrupted saves, the lost progress and the torn saves; exits 1 when
+any save was corrupted or torn or any progress lost.
 
   scripts/save-trials.py [--binary build/default/src/gallop] [--kills 30] [--full 30] [--seed 1]
 """
@@ -30,6 +33,7 @@ import time
 from pathlib import Path
 
 APPLICATION_ID = 1196183376  # the mark of the game's files
+REWARD = 400  # coins a completed race pays
 COMPLETED = re.compile(r"^Level (\d+) completed", re.M)
 
 
@@ -109,7 +113,9 @@ def kill_trial(binary, rng, folder):
     for level in reported:
         t, place, stars, ghost = records.get(level, (None, None, None, 0))
         lost |= not (t and t > 0 and place and 1 <= stars <= 3 and ghost > 0)
-    return corrupted, lost
+    # From a fresh save, each race of the campaign pays once and unlocks its level.
+    torn = after.get("gamecoins", 0) != REWARD * after.get("levels", 0)
+    return corrupted, lost, torn
 
 
 def make_save(save, levels):
@@ -154,7 +160,11 @@ def full_disk_trial(binary, rng, folder, tmpfs):
     corrupted |= not clean
     _, after = stored(save)
     lost |= after.get("levels", 0) < before["levels"]
-    return corrupted, lost or unreported, unreported, r.returncode != 0
+    # The campaign plays levels 1, 2, … in turn: after k races the coins are k rewards more
+    # and the level is k where k passes the one the save had.
+    pair = (after.get("gamecoins", 0), after.get("levels", 0))
+    torn = pair not in {(before["gamecoins"] + REWARD * k, max(before["levels"], k)) for k in range(21)}
+    return corrupted, lost or unreported, unreported, r.returncode != 0, torn
 
 
 def try_tmpfs(mount_point):
@@ -178,18 +188,20 @@ def main():
     rng = random.Random(args.seed)
     bad = 0
 
-    corrupted = lost = 0
+    corrupted = lost = torn = 0
     with tempfile.TemporaryDirectory(prefix="gallop-kill-") as tmp:
         for i in range(args.kills):
             folder = Path(tmp) / f"trial-{i}"
             folder.mkdir()
-            c, l = kill_trial(args.binary, rng, folder)
+            c, l, t = kill_trial(args.binary, rng, folder)
             corrupted += c
             lost += l
-    print(f"kill -9 trials: {args.kills}, corrupted saves: {corrupted}, lost progress: {lost}")
-    bad += corrupted + lost
+            torn += t
+    print(f"kill -9 trials: {args.kills}, corrupted saves: {corrupted}, lost progress: {lost}, "
+          f"coins and level torn apart: {torn}")
+    bad += corrupted + lost + torn
 
-    corrupted = lost = unreported = refused = 0
+    corrupted = lost = unreported = refused = torn = 0
     with tempfile.TemporaryDirectory(prefix="gallop-full-") as tmp:
         mount_point = Path(tmp) / "disk"
         tmpfs = try_tmpfs(mount_point)
@@ -202,8 +214,9 @@ def main():
                 else:
                     folder = Path(tmp) / f"trial-{i}"
                     folder.mkdir()
-                c, l, u, f = full_disk_trial(args.binary, rng, folder, tmpfs)
+                c, l, u, f, t = full_disk_trial(args.binary, rng, folder, tmpfs)
                 refused += f
+                torn += t
                 corrupted += c
                 lost += l
                 unreported += u
@@ -212,8 +225,9 @@ def main():
                 subprocess.run(["umount", str(mount_point)])
     how = "a full 1 MB tmpfs" if tmpfs else "a cap on file size"
     print(f"full-disk trials ({how}): {args.full}, corrupted saves: {corrupted}, lost progress: {lost}"
-          f" (of which reported as saved: {unreported}); runs that said what the disk refused: {refused}")
-    bad += corrupted + lost
+          f" (of which reported as saved: {unreported}); coins and level torn apart: {torn};"
+          f" runs that said what the disk refused: {refused}")
+    bad += corrupted + lost + torn
     sys.exit(1 if bad else 0)
 
 

@@ -2,6 +2,7 @@
 // scripted or by autopilot).
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,14 @@ constexpr const char* kExitStatuses =
     "     a save, an output that would overwrite an input, no display or no OpenGL 3.3\n"
     "  3  the run ended but the save could not be written to the disk (the message says what\n"
     "     was kept)";
+
+// Ctrl-C or SIGTERM in a headless run: it ends at the next frame like a closed window, the
+// save written and the temporary folder removed. A second one ends it at once.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int sig) {
+  interrupted = 1;
+  std::signal(sig, SIG_DFL);
+}
 
 std::uint64_t freshSeed() {
   std::random_device rd;
@@ -307,6 +316,12 @@ int main(int argc, char** argv) {
   }
   ScriptExecutor& run = window ? window->executor() : headlessRunner->executor();
   run.setMaxSeconds(maxSeconds);
+  if (!window) {
+    // The window has these as its quit event already.
+    run.stopWhen(&interrupted);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+  }
   FrameDriver& driver = window ? window->driver() : headlessRunner->driver();
   World& world = session->world();
   std::optional<ReplayPlayer> player;

@@ -112,7 +112,9 @@ bool ScriptExecutor::outOfTime() const {
   return maxSeconds_ > 0.0 && world_.time().unscaledTime() >= maxSeconds_;
 }
 
-bool ScriptExecutor::stopped() const { return stopRequested_ || world_.app().quitRequested(); }
+bool ScriptExecutor::stopped() const {
+  return stopRequested_ || (stopFlag_ && *stopFlag_ != 0) || world_.app().quitRequested();
+}
 
 bool ScriptExecutor::until(const std::function<bool()>& done, double seconds) {
   const double end = world_.time().unscaledTime() + seconds;

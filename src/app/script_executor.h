@@ -3,6 +3,7 @@
 // gives it: the headless runner's fixed 1/60 s steps or the window's real, rendered frames.
 // Commands run between frames; `wait`, `frames` and the until- commands ask the runner for
 // frames through `nextFrame` until they are done.
+#include <csignal>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -44,6 +45,8 @@ class ScriptExecutor {
   // window closed): everything ends cleanly at the next frame boundary.
   bool stopped() const;
   void requestStop() { stopRequested_ = true; }
+  // Also stopped once `*flag` is set (by a signal handler: an interrupted headless run).
+  void stopWhen(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
   // The `screenshot FILE` command; without one (headless runs) scripts using it are refused.
   void setScreenshot(std::function<bool(const std::string& file, std::string& error)> shot) {
     screenshot_ = std::move(shot);
@@ -67,6 +70,7 @@ class ScriptExecutor {
   std::function<bool(const std::string&, std::string&)> screenshot_;
   double maxSeconds_ = 0.0;
   bool stopRequested_ = false;
+  const volatile std::sig_atomic_t* stopFlag_ = nullptr;
   std::size_t logMark_ = 0;
   std::string failure_;
 };

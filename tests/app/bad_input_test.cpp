@@ -268,3 +268,34 @@ TEST(BadInput, AnotherProgramsDatabaseWithAStoreTableIsNoSave) {
 
 }  // namespace
 }  // namespace gallop
+
+namespace gallop {
+namespace {
+
+// Ctrl-C or SIGTERM ends a headless run like a closed window: at the next frame, status 0,
+// the temporary save's folder removed.
+TEST(BadInput, AnInterruptedHeadlessRunCleansUpItsTemporaryFolder) {
+  for (const char* sig : {"INT", "TERM"}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const fs::path scratch = dir / "tmp";
+    fs::create_directories(scratch);
+    const fs::path script = dir / "long.txt";
+    writeFile(script, "until-scene menu 30\nwait 100000\n");
+    const std::string cmd = "TMPDIR=" + scratch.string() + " " + GALLOP_BINARY + " --headless --script " +
+                            script.string() + " >/dev/null 2>&1 & pid=$!; n=0; " +
+                            "while [ -z \"$(ls " + scratch.string() + ")\" ] && [ $n -lt 600 ]; do sleep 0.05; " +
+                            "n=$((n+1)); done; sleep 0.5; kill -" + sig + " $pid; wait $pid; echo $?";
+    FILE* p = ::popen(("sh -c '" + cmd + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::array<char, 64> buf{};
+    std::string out;
+    while (std::fgets(buf.data(), static_cast<int>(buf.size()), p)) out += buf.data();
+    ::pclose(p);
+    EXPECT_EQ(out, "0\n");
+    EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary folder was left behind";
+  }
+}
+
+}  // namespace
+}  // namespace gallop

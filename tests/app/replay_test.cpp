@@ -488,3 +488,50 @@ TEST_F(ReplayRun, TheReaderSurvivesAnyBytes) {
 }
 
 }  // namespace
+
+#include "app/game_session.h"
+#include "platform/world.h"
+
+namespace {
+
+// A recording stops at its size limit with one clear error, the file holding whole frames up
+// to there, and the game playing on.
+TEST(ReplayRecording, ARecordingStopsAtItsSizeLimit) {
+  const fs::path dir = fs::temp_directory_path() / ("gallop-replay-limit-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  gallop::SessionOptions options;
+  options.dataDir = GALLOP_DATA_DIR;
+  options.storePath = dir / "save.db";
+  options.console = false;
+  std::string error;
+  auto session = gallop::GameSession::open(options, error);
+  ASSERT_TRUE(session) << error;
+  const fs::path file = dir / "run.replay";
+  constexpr std::uint64_t kLimit = 64 * 1024;
+  auto recorder = gallop::ReplayRecorder::create(file, error, kLimit);
+  ASSERT_TRUE(recorder) << error;
+  gallop::ReplayHeader header;
+  gallop::captureSave(session->world().store(), header);
+  session->begin();
+  ASSERT_TRUE(recorder->start(session->world(), header)) << recorder->error();
+  long long frames = 0;
+  for (; frames < 100000 && recorder->error().empty(); ++frames) {
+    session->world().input().setAxis("Horizontal1", "test", static_cast<float>(frames % 7) / 7.0F);
+    recorder->frame(1.0 / 60.0);
+  }
+  EXPECT_LT(frames, 100000) << "never stopped";
+  EXPECT_NE(recorder->error().find("reached 65536 bytes, the most a recording may hold"), std::string::npos)
+      << recorder->error();
+  EXPECT_LE(fs::file_size(file), kLimit);
+  EXPECT_FALSE(recorder->finish());
+  const auto replay = gallop::readReplay(file, error);
+  ASSERT_TRUE(replay) << error;
+  EXPECT_FALSE(replay->complete);
+  EXPECT_EQ(static_cast<long long>(replay->frames.size()), recorder->framesWritten());
+  recorder.reset();
+  session.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,13 +1,22 @@
 // The whole game by mouse and finger in a window without a display: SDL click and tap events
 // take the player from the splash through the tutorial and level 2 to their results, and
 // then to the garage to buy a horse. The consent form and every ad are answered and closed
-// on screen, as a player does. The horse is ridden by the autopilot; every button, prompt
-// and panel on the way is pressed where it is drawn.
+// on screen, as a player does. The tutorial is ridden with the keyboard, key events through
+// the window's input as a player's fingers make them; level 2 by the autopilot. Every
+// button, prompt and panel on the way is pressed where it is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/autopilot.h"
 #include "app/frame_driver.h"
+#include "app/game_session.h"
+#include "content/race_parts.h"
+#include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
 #include "platform/object.h"
 #include "platform/store.h"
@@ -21,6 +30,104 @@ namespace {
 
 using Control = AdOverlayLayout::Control;
 using Cover = AdOverlayLayout::Cover;
+
+// A player on the keyboard: the arrow keys held to keep the horse on the track's centre line
+// (or beside an obstacle ahead), Space at the right distance before a hurdle, Left Shift
+// held while the stamina lasts. Only key events reach the game.
+class KeyRider {
+ public:
+  KeyRider(SDL_Window* window, World& world, const LevelData& level)
+      : window_(window), world_(world), path_(levelGeometry(level).path) {
+    lap_ = path_.length();
+    for (float h : level.hurdles) hurdles_.push_back(h * lap_);
+    for (const auto& o : level.obstacles) obstacles_.emplace_back(o.at * lap_, o.offset);
+  }
+  ~KeyRider() { letGo(); }
+  KeyRider(const KeyRider&) = delete;
+  KeyRider& operator=(const KeyRider&) = delete;
+
+  // The keys for the coming frame.
+  void beforeFrame() {
+    if (jumpHeld_ > 0 && --jumpHeld_ == 0) key(SDLK_SPACE, false);
+    const HorseController* horse = world_.findObjectOfType<HorseController>(false);
+    if (!horse || !horse->object().live() || lap_ <= 0.0F) return letGo();
+    const Vec3 pos = horse->transform().position();
+    const TrackLocation here = path_.locate(pos, last_);
+    const double dt = world_.time().deltaTime();
+    if (last_ >= 0.0F && dt > 1e-4) {
+      float step = here.distance - last_;
+      if (path_.closed() && step < -lap_ / 2) step += lap_;
+      speed_ = 0.8F * speed_ + 0.2F * std::max(0.0F, step) / static_cast<float>(dt);
+    }
+    last_ = here.distance;
+    auto ahead = [&](float at) {
+      float d = at - here.distance;
+      if (path_.closed() && d < 0.0F) d += lap_;
+      return d;
+    };
+    float lateral = 0.0F;
+    for (const auto& [at, off] : obstacles_) {
+      const float d = ahead(at);
+      if (d > 0.0F && d < 25.0F) lateral = off > 0.0F ? off - 5.5F : off + 5.5F;
+    }
+    const TrackPoint aim = path_.at(here.distance + std::clamp(speed_ * 1.2F, 6.0F, 18.0F));
+    Vec3 want = aim.position + aim.side * lateral - pos;
+    Vec3 fwd = horse->transform().forward();
+    want.y = fwd.y = 0.0F;
+    float angle = 0.0F;
+    if (glm::length(want) > 1e-3F && glm::length(fwd) > 1e-3F) {
+      want = glm::normalize(want);
+      fwd = glm::normalize(fwd);
+      angle = std::atan2(fwd.z * want.x - fwd.x * want.z, glm::dot(fwd, want));
+    }
+    hold(SDLK_RIGHT, right_, angle > 0.08F);
+    hold(SDLK_LEFT, left_, angle < -0.08F);
+    const float stamina = horse->Stamina ? horse->Stamina->fillAmount() : 0.0F;
+    hold(SDLK_LSHIFT, sprint_, stamina > 0.25F || (sprint_ && stamina > 0.05F));
+    const float speed = std::max(1.0F, speed_);
+    for (float at : hurdles_) {
+      const float d = ahead(at);
+      if (jumpHeld_ == 0 && d > 0.0F && d <= Autopilot::jumpDistance(speed) && here.distance - lastJump_ > 5.0F) {
+        key(SDLK_SPACE, true);
+        jumpHeld_ = 3;
+        lastJump_ = here.distance;
+        ++jumps;
+        break;
+      }
+    }
+  }
+  void letGo() {
+    hold(SDLK_RIGHT, right_, false);
+    hold(SDLK_LEFT, left_, false);
+    hold(SDLK_LSHIFT, sprint_, false);
+  }
+
+  int jumps = 0;
+  int keyEvents = 0;
+
+ private:
+  void key(SDL_Keycode sym, bool down) {
+    test::push(test::keyEvent(window_, sym, down));
+    ++keyEvents;
+  }
+  void hold(SDL_Keycode sym, bool& held, bool want) {
+    if (held == want) return;
+    held = want;
+    key(sym, want);
+  }
+
+  SDL_Window* window_;
+  World& world_;
+  TrackPath path_;
+  float lap_ = 0.0F;
+  std::vector<float> hurdles_;
+  std::vector<std::pair<float, float>> obstacles_;
+  float last_ = -1.0F;
+  float speed_ = 0.0F;
+  float lastJump_ = -100.0F;
+  int jumpHeld_ = 0;
+  bool left_ = false, right_ = false, sprint_ = false;
+};
 
 class UiPlay : public UiWindowTest {
  protected:
@@ -44,9 +151,9 @@ class UiPlay : public UiWindowTest {
 
   // Rides the race to its results; the prompts and the settings they open are tapped shut.
   // A lost race is restarted from its results, as a player would, a few times at most.
-  bool rideToWin() {
+  bool rideToWin(bool byKeys = false) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!ride()) return false;
+      if (!ride(byKeys)) return false;
       GController* gc = GController::gc.get();
       if (gc->completePanel->live()) return true;
       if (!playUntil([&] { return overlay().cover == Cover::None; })) return false;
@@ -61,8 +168,15 @@ class UiPlay : public UiWindowTest {
     }
     return false;
   }
-  bool ride(int limit = 20000) {
-    runner_->driver().setAutopilot(AutopilotMode::On);
+  bool ride(bool byKeys, int limit = 20000) {
+    std::optional<KeyRider> rider;
+    if (byKeys) {
+      const LevelData* level = session_->content().levels.level(MenuManager::currentLevel);
+      if (!level) return false;
+      rider.emplace(runner_->window(), world(), *level);
+    } else {
+      runner_->driver().setAutopilot(AutopilotMode::On);
+    }
     const bool ended = playUntil([&] {
       GController* gc = GController::gc.get();
       if (!gc) return false;
@@ -77,8 +191,14 @@ class UiPlay : public UiWindowTest {
         tap(*gc->SettingPanel->findPath("Window/Close"));
         return false;
       }
-      return gc->completePanel->live() || gc->failPanel->live();
+      if (gc->completePanel->live() || gc->failPanel->live()) return true;
+      if (rider) rider->beforeFrame();
+      return false;
     }, limit);
+    if (rider) {
+      keyEvents += rider->keyEvents;
+      jumpsByKey += rider->jumps;
+    }
     runner_->driver().setAutopilot(AutopilotMode::Off);
     return ended;
   }
@@ -97,6 +217,8 @@ class UiPlay : public UiWindowTest {
 
   int adsClosed = 0;
   int promptsTapped = 0;
+  int keyEvents = 0;
+  int jumpsByKey = 0;
 };
 
 TEST_F(UiPlay, ClicksAndTapsPlayTheTutorialAndLevelTwoThenBuyAHorse) {
@@ -115,12 +237,15 @@ TEST_F(UiPlay, ClicksAndTapsPlayTheTutorialAndLevelTwoThenBuyAHorse) {
   click(*m->selectBtn);
   ASSERT_TRUE(m->levelPanel->live());
 
-  // The tutorial: its prompts are tapped shut as they come.
+  // The tutorial, ridden on the keyboard: its prompts are tapped shut as they come.
   startLevel(1);
-  ASSERT_TRUE(rideToWin());
+  ASSERT_EQ(runner_->driver().autopilot(), AutopilotMode::Off);
+  ASSERT_TRUE(rideToWin(true));
   GController* gc = GController::gc.get();
   ASSERT_TRUE(gc->completePanel->live()) << "the tutorial is won";
   EXPECT_GE(promptsTapped, 3);
+  EXPECT_GT(keyEvents, 10) << "the horse was not steered by the keys";
+  EXPECT_GE(jumpsByKey, 1);
   EXPECT_EQ(store.getInt(progress::kGameCoins), progress::kRaceReward);
   EXPECT_GE(store.getInt(progress::kLevels), 1);
 
