@@ -1,4 +1,9 @@
-# Every third-party library comes from Debian packages (scripts/install-deps.sh).
+# Every third-party library comes from Debian packages (scripts/install-deps.sh); the
+# browser build's are built by scripts/web.sh.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Bullet REQUIRED)

@@ -8,6 +8,7 @@
 #include "content/race_parts.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
+#include "platform/random_draws.h"
 #include "platform/ui.h"
 #include "race/race_controller.h"
 
@@ -255,7 +256,7 @@ void Autopilot::beforeFrame() {
 float Autopilot::humanLateral(float lateral, float dt) {
   // The line a person holds wanders slowly about the one they mean, by `wobble` on average.
   constexpr float kDriftSeconds = 2.5F;
-  std::normal_distribution<float> n(0.0F, 1.0F);
+  draws::Normal<float> n(0.0F, 1.0F);
   drift_ += -drift_ / kDriftSeconds * dt + rider_.wobble * std::sqrt(2.0F * dt / kDriftSeconds) * n(rng_);
   return lateral + drift_;
 }
@@ -270,7 +271,7 @@ float Autopilot::humanSteer(float steer, float dt) {
     now = steerQueue_.front();
   }
   if (steerQueue_.size() <= lag) now = 0.0F;  // still reacting to the start
-  std::normal_distribution<float> n(0.0F, rider_.steerNoise);
+  draws::Normal<float> n(0.0F, rider_.steerNoise);
   return std::clamp(now + n(rng_), -1.0F, 1.0F);
 }
 
@@ -279,12 +280,10 @@ bool Autopilot::humanSprint(bool sprint, float dt) {
   // seconds on average, in the proportion `sprintFocus`.
   mindTimer_ -= dt;
   if (mindTimer_ <= 0.0F) {
-    std::uniform_real_distribution<float> u(0.0F, 1.0F);
-    minding_ = u(rng_) < rider_.sprintFocus;
+    minding_ = draws::uniform(rng_, 0.0F, 1.0F) < rider_.sprintFocus;
     const float focus = std::clamp(rider_.sprintFocus, 0.01F, 0.99F);
     const float mean = minding_ ? rider_.sprintLapse * focus / (1.0F - focus) : rider_.sprintLapse;
-    std::exponential_distribution<float> e(1.0F / std::max(mean, 0.1F));
-    mindTimer_ = e(rng_);
+    mindTimer_ = draws::exponential(rng_, 1.0F / std::max(mean, 0.1F));
   }
   return sprint && minding_;
 }
@@ -296,9 +295,8 @@ float Autopilot::humanJumpDistance(std::size_t hurdle, float ideal, float speed)
   if (lap != jumpLap_ || pressAt_.size() != hurdles_.size()) {
     jumpLap_ = lap;
     pressAt_.assign(hurdles_.size(), 0.0F);
-    std::normal_distribution<float> n(rider_.jumpLate, rider_.jumpSpread);
-    std::uniform_real_distribution<float> u(0.0F, 1.0F);
-    for (float& p : pressAt_) p = u(rng_) < rider_.jumpForget ? std::nanf("") : n(rng_);
+    draws::Normal<float> n(rider_.jumpLate, rider_.jumpSpread);
+    for (float& p : pressAt_) p = draws::uniform(rng_, 0.0F, 1.0F) < rider_.jumpForget ? std::nanf("") : n(rng_);
   }
   const float late = pressAt_[hurdle];
   if (std::isnan(late)) return -1.0F;

@@ -13,6 +13,8 @@
 #include "menu/level_select.h"
 #include "platform/log.h"
 
+#include "platform/number_text.h"
+
 namespace gallop {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr double kMaxSeconds = 1e9;
 std::optional<double> toNumber(const std::string& s) {
   double v = 0.0;
   const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, v);
+  auto [p, ec] = parseDecimal(s.data(), end, v);
   if (ec != std::errc{} || p != end || !std::isfinite(v)) return std::nullopt;
   return v;
 }

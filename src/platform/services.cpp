@@ -4,6 +4,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/random_draws.h"
+
 namespace gallop {
 
 int SystemInfo::systemMemoryMB() const {
@@ -16,8 +18,7 @@ int SystemInfo::systemMemoryMB() const {
 
 int Random::range(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
-  std::uniform_int_distribution<int> d(min, maxExclusive - 1);
-  return d(engine_);
+  return draws::uniformInt(engine_, min, maxExclusive - 1);
 }
 
 float Random::range(float min, float max) {

@@ -6,6 +6,7 @@
 
 #include "menu/menu_manager.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -148,7 +149,7 @@ std::optional<double> parseRaceClock(const std::string& text) {
   double seconds = 0.0;
   const char* sb = begin + colon + 1;
   const char* se = begin + text.size();
-  if (auto [p, ec] = std::from_chars(sb, se, seconds); ec != std::errc{} || p != se || sb == se) return std::nullopt;
+  if (auto [p, ec] = parseDecimal(sb, se, seconds); ec != std::errc{} || p != se || sb == se) return std::nullopt;
   if (!std::isfinite(seconds) || seconds < 0.0 || seconds >= 60.0) return std::nullopt;
   return static_cast<double>(minutes) * 60.0 + seconds;
 }

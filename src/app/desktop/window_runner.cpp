@@ -1,7 +1,7 @@
 #include "app/desktop/window_runner.h"
 
 #include <dlfcn.h>
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 #include <link.h>
 #include <stb/stb_image_write.h>
 
@@ -12,12 +12,6 @@
 #include <thread>
 
 #include "app/game_session.h"
-#include "content/player_settings.h"
-#include "content/settings_screen.h"
-#include "app/front/ad_overlay.h"
-#include "app/front/device_input.h"
-#include "app/front/mixer_audio.h"
-#include "app/front/ui_draw.h"
 
 namespace gallop {
 
@@ -30,21 +24,6 @@ constexpr double kFixedFrame = 1.0 / 60.0;
 constexpr double kQuickSwapShare = 0.5;
 constexpr int kQuickSwapsForLimiter = 3;
 constexpr int kSwapsBeforeJudging = 5;  // the driver may queue the first few without waiting
-
-bool isPointerEvent(Uint32 type) {
-  switch (type) {
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Runs keepWindowLibrariesLoaded() however open() returns.
 struct KeepLibrariesOnReturn {
@@ -62,6 +41,7 @@ Clock::duration periodOf(double fps) {
 // finds them in place, and what they keep in their globals is not taken for a leak by the
 // sanitizer builds' leak check once they would have been unloaded.
 void keepWindowLibrariesLoaded() {
+#ifndef __EMSCRIPTEN__  // nothing is loaded at run time there
   std::vector<std::string> names;
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* out) {
@@ -70,6 +50,7 @@ void keepWindowLibrariesLoaded() {
       },
       &names);
   for (const auto& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 bool savePng(const Picture& picture, const std::string& file, std::string& error) {
@@ -116,12 +97,7 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
   std::unique_ptr<WindowRunner> r(new WindowRunner(options));
   const KeepLibrariesOnReturn keep;  // before `r` closes SDL on a failure
 
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  requestGlContext();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -137,9 +113,9 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
     error = std::string("OpenGL 3.3 is not available (") + SDL_GetError() + ")";
     return nullptr;
   }
-  if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is not available (the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10) + ")";
+  if (glVersion() < 33) {
+    error = "OpenGL 3.3 is not available (the driver offers " + std::to_string(glVersion() / 10) + "." +
+            std::to_string(glVersion() % 10) + ")";
     return nullptr;
   }
   if (options.vsync) r->vsyncSet_ = SDL_GL_SetSwapInterval(1) == 0;
@@ -155,26 +131,23 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
     r->limiterPeriod_ = periodOf(r->refreshHz_);
   }
 
-  r->renderer_ = std::make_unique<GlRenderer>(options.quality);
-  if (!r->renderer_->init(error)) {
-    error = "the renderer cannot start: " + error;
-    return nullptr;
-  }
-  r->ui_ = std::make_unique<UiDraw>();
-  if (!r->ui_->init(error)) {
-    error = "the interface drawing cannot start: " + error;
-    return nullptr;
-  }
-  r->devices_ = std::make_unique<DeviceInput>(options.devKeys);
+  FrontOptions front;
+  front.quality = options.quality;
+  front.devKeys = options.devKeys;
+  front.qualityFromSettings = options.qualityFromSettings;
+  front.fullscreenFromSettings = options.fullscreenFromSettings;
+  front.drawInterface = options.drawInterface;
+  front.replay = options.replay;
+  r->front_ = FrontFrame::create(front, error);
+  if (!r->front_) return nullptr;
+  r->front_->setFullscreenHandler([w = r.get()](bool on) { w->setFullscreen(on); });
   return r;
 }
 
 WindowRunner::~WindowRunner() {
   detach();
   // GL objects go while their context is current.
-  devices_.reset();
-  ui_.reset();
-  renderer_.reset();
+  front_.reset();
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -183,50 +156,20 @@ WindowRunner::~WindowRunner() {
 void WindowRunner::attach(GameSession& session, std::ostream& out) {
   detach();
   session_ = &session;
-  World& world = session.world();
-  world.audio().setBackend(makeMixerAudioBackend(world.log()));
-  mixerAway_ = false;
-  overlay_ = std::make_unique<AdOverlay>(session);
-  driver_ = std::make_unique<FrameDriver>(session);
-  executor_ = std::make_unique<ScriptExecutor>(*driver_, out, [this] { frame(); });
+  front_->attach(session);
+  executor_ = std::make_unique<ScriptExecutor>(front_->driver(), out, [this] { frame(); });
   executor_->setScreenshot([this](const std::string& file, std::string& err) { return savePng(capture(), file, err); });
-  // A player who has not picked a quality starts on Low where the picture is drawn on the
-  // CPU: there High's shadows and edge smoothing cost about three times the frame.
-  Preferences* prefs = world.service<Preferences>();
-  if (options_.qualityFromSettings && prefs && renderer_->softwareRasterised()) prefs->suggestQuality(QualityPreset::Low);
-  applySettings(true);
-  // A window that lost focus before the game began pauses it now.
-  if (background_) {
-    background_ = false;
-    setBackground(true);
-  }
 }
 
 void WindowRunner::detach() {
   if (!session_) return;
-  if (pausedByUs_) session_->world().setAppPaused(false);
-  pausedByUs_ = false;
   executor_.reset();
-  driver_.reset();
-  overlay_.reset();
+  front_->detach();
   session_ = nullptr;
 }
 
 double WindowRunner::limiterFps() const {
   return limiterOn() ? 1.0 / std::chrono::duration<double>(limiterPeriod_).count() : 0.0;
-}
-
-void WindowRunner::setBackground(bool background) {
-  if (background == background_) return;
-  background_ = background;
-  // A replay brings the app's pauses of its own recording.
-  if (!session_ || options_.replay) return;
-  World& world = session_->world();
-  // The world keeps this cause apart from a full-screen ad's own: the app comes back only
-  // when neither holds it away.
-  world.setAppPaused(background, AppPauseCause::Left);
-  pausedByUs_ = background;
-  if (background) devices_->releaseAll(world);
 }
 
 void WindowRunner::handleWindowEvent(const SDL_WindowEvent& e) {
@@ -241,11 +184,10 @@ void WindowRunner::handleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
     default: return;
   }
-  setBackground(!focused_ || minimized_);
+  front_->setBackground(!focused_ || minimized_);
 }
 
 void WindowRunner::pumpEvents() {
-  World* world = session_ ? &session_->world() : nullptr;
   int winW = 0;
   int winH = 0;
   SDL_GetWindowSize(window_, &winW, &winH);
@@ -262,35 +204,13 @@ void WindowRunner::pumpEvents() {
     }
     if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_F11) {
       if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
-        // The options screen's fullscreen follows the key, and is kept with the settings.
-        Preferences* prefs = world ? world->service<Preferences>() : nullptr;
-        if (prefs) {
-          const bool on = !fullscreen_;
-          prefs->change([on](PlayerSettings& p) { p.fullscreen = on; });
-          if (SettingsScreen* screen = SettingsScreen::instance.get()) screen->refresh();
-        }
+        front_->chooseFullscreen(!fullscreen_);
         setFullscreen(!fullscreen_);
       }
       continue;
     }
-    if (!world || options_.replay) continue;
-    if (overlay_->handleEvent(*world, e, winW, winH)) continue;
-    if (isPointerEvent(e.type)) {
-      ui_->handlePointer(*world, e, winW, winH);
-      continue;
-    }
-    devices_->handleEvent(*world, e, [&](UiAction a) {
-      if (!overlay_->action(*world, a)) ui_->action(*world, a);
-    });
+    front_->handleEvent(e, winW, winH);
   }
-}
-
-void WindowRunner::draw(int width, int height) {
-  World& world = session_->world();
-  renderer_->render(world, width, height, driver_->interpolation());
-  if (!options_.drawInterface) return;
-  ui_->draw(world, width, height);
-  overlay_->draw(world, *ui_, width, height);
 }
 
 Picture WindowRunner::readBack(int width, int height) {
@@ -319,7 +239,7 @@ Picture WindowRunner::capture() {
   int h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w <= 0 || h <= 0) return {};
-  draw(w, h);
+  front_->draw(w, h);
   return readBack(w, h);
 }
 
@@ -337,20 +257,7 @@ void WindowRunner::frame() {
   firstFrame_ = false;
   lastFrame_ = start;
 
-  applySettings(false);
-  World& world = session_->world();
-  if (!options_.replay) {
-    devices_->beforeFrame(world, delta, [&](UiAction a) {
-      if (!overlay_->action(world, a)) ui_->action(world, a);
-    });
-  }
-  driver_->frame(delta);
-  // Nothing of the game is heard while the app is away, whatever sent it there: the window
-  // left, or a full-screen ad over it.
-  if (world.appPaused() != mixerAway_) {
-    mixerAway_ = world.appPaused();
-    setMixerBackground(world.audio().backend(), mixerAway_);
-  }
+  front_->step(delta);
 
   const bool last = options_.frames > 0 && framesDrawn_ + 1 >= options_.frames;
   if (!minimized_ || last) {
@@ -358,7 +265,7 @@ void WindowRunner::frame() {
     int h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) {
-      draw(w, h);
+      front_->draw(w, h);
       if (last && !options_.screenshot.empty()) {
         if (!savePng(readBack(w, h), options_.screenshot, screenshotError_) && screenshotError_.empty()) {
           screenshotError_ = options_.screenshot + ": cannot be written";
@@ -381,42 +288,6 @@ void WindowRunner::setFullscreen(bool on) {
   if (on == fullscreen_) return;
   fullscreen_ = on;
   SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
-// The renderer takes its quality when it starts, so a new one starts in its place: the
-// meshes and textures upload again once, a single slow frame. If it cannot start the old one
-// stays.
-void WindowRunner::setQuality(Quality quality) {
-  if (renderer_->quality() == quality) return;
-  auto next = std::make_unique<GlRenderer>(quality);
-  std::string error;
-  if (!next->init(error)) {
-    if (session_) session_->world().log().error("the picture quality cannot change: " + error);
-    return;
-  }
-  renderer_ = std::move(next);
-}
-
-void WindowRunner::applySettings(bool atAttach) {
-  if (!session_) return;
-  World& world = session_->world();
-  const Preferences* prefs = world.service<Preferences>();
-  const int revision = prefs ? prefs->revision() : 0;
-  if (!atAttach && revision == settingsRevision_) return;
-  settingsRevision_ = revision;
-  const PlayerSettings& s = playerSettings(world);
-  AudioBackend& audio = world.audio().backend();
-  setMixerPlayerVolume(audio, AudioCategory::Music, static_cast<float>(s.musicVolume) / 100.0F);
-  setMixerPlayerVolume(audio, AudioCategory::Effects, static_cast<float>(s.effectsVolume) / 100.0F);
-  // At attach the stored choices stand unless the command line gave its own; afterwards,
-  // what the player changes is carried out.
-  const bool high = s.quality == QualityPreset::High;
-  if (atAttach ? options_.fullscreenFromSettings : s.fullscreen != appliedFullscreen_) setFullscreen(s.fullscreen);
-  if (atAttach ? options_.qualityFromSettings : high != appliedHighQuality_) {
-    setQuality(high ? Quality::High : Quality::Low);
-  }
-  appliedFullscreen_ = s.fullscreen;
-  appliedHighQuality_ = high;
 }
 
 void WindowRunner::pace(Clock::time_point workStart) {

@@ -1,8 +1,8 @@
 #pragma once
-// The game in a window: the SDL window and its OpenGL 3.3 core context, the event pump and
-// its routing (window → overlay → UI pointer → devices), focus → app pause and resume, frame
-// pacing and screenshots. Each window frame runs the shared frame driver, then draws the
-// world, the UI and the ad overlay and presents.
+// The game in a window: the SDL window and its OpenGL 3.3 core context, the event pump
+// (window events, F11; the rest goes to the shared front-end frame), focus → app pause and
+// resume, the blocking frame loop's pacing, screenshots, scripts. Each window frame runs the
+// shared front-end frame (app/front/front_frame.h), then presents.
 #include <SDL.h>
 
 #include <chrono>
@@ -14,14 +14,13 @@
 
 #include "app/frame_driver.h"
 #include "app/script_executor.h"
+#include "app/front/front_frame.h"
 #include "app/gl/gl_renderer.h"
 
 namespace gallop {
 
 class GameSession;
 class UiDraw;
-class DeviceInput;
-class AdOverlay;
 
 struct WindowOptions {
   int width = 1280;
@@ -73,15 +72,15 @@ class WindowRunner {
   // One window frame: events, input, the driver's frame, drawing, presenting, pacing.
   void frame();
   ScriptExecutor& executor() { return *executor_; }
-  FrameDriver& driver() { return *driver_; }
-  UiDraw& ui() { return *ui_; }
+  FrameDriver& driver() { return front_->driver(); }
+  UiDraw& ui() { return front_->ui(); }
   // Draws the world as it is now (no game time passes) and reads the picture back.
   Picture capture();
   // The window was closed, or the frame count reached: the run ends.
   bool closed() const { return closed_; }
   SDL_Window* window() const { return window_; }
-  const GlRenderer& renderer() const { return *renderer_; }
-  GlRenderer& renderer() { return *renderer_; }
+  const GlRenderer& renderer() const { return front_->renderer(); }
+  GlRenderer& renderer() { return front_->renderer(); }
   // Frame pacing as measured: vsync honoured (false until frames show otherwise) and the
   // limiter's rate in frames a second (0: off).
   bool limiterOn() const { return limiterPeriod_.count() > 0; }
@@ -94,36 +93,21 @@ class WindowRunner {
   explicit WindowRunner(const WindowOptions& options);
   void pumpEvents();
   void handleWindowEvent(const SDL_WindowEvent& e);
-  void setBackground(bool background);
-  void draw(int width, int height);
   void pace(std::chrono::steady_clock::time_point workStart);
-  // The options screen's settings that the window carries out: volumes, fullscreen, quality.
-  void applySettings(bool atAttach);
   void setFullscreen(bool on);
-  void setQuality(Quality quality);
   Picture readBack(int width, int height);
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  std::unique_ptr<GlRenderer> renderer_;
-  std::unique_ptr<UiDraw> ui_;
-  std::unique_ptr<DeviceInput> devices_;
-  std::unique_ptr<AdOverlay> overlay_;
-  std::unique_ptr<FrameDriver> driver_;
+  std::unique_ptr<FrontFrame> front_;
   std::unique_ptr<ScriptExecutor> executor_;
   GameSession* session_ = nullptr;
 
   bool closed_ = false;
   bool focused_ = true;
   bool minimized_ = false;
-  bool background_ = false;
-  bool pausedByUs_ = false;
-  bool mixerAway_ = false;  // the mixer was told the app is away
   bool fullscreen_ = false;
-  int settingsRevision_ = -1;  // the settings' revision last carried out
-  bool appliedFullscreen_ = false;  // the stored choices last carried out
-  bool appliedHighQuality_ = true;
 
   // Pacing: the swap interval we asked for is not always honoured (Xvfb, offscreen), so
   // frames that come back quicker than the display refreshes turn the limiter on.

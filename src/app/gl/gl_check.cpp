@@ -1,6 +1,6 @@
 #include "app/gl/gl_check.h"
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <cstdio>
 #include <set>

@@ -1,7 +1,7 @@
 #pragma once
 // GPU copies of meshes: uploaded once, kept while the mesh lives, uploaded again when its
 // revision changes.
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/gl/gl_renderer.h"
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -187,7 +187,7 @@ bool batchOrder(const Item& a, const Item& b) {
 void clearFramebuffer(bool color) {
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
-  glClearDepth(1.0);
+  glClearDepthValue(1.0F);
   glClearStencil(0);
   glClear((color ? GL_COLOR_BUFFER_BIT : 0U) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
@@ -387,7 +387,7 @@ bool GlRenderer::init(std::string& error) {
   // A software rasteriser's anisotropic filtering takes many lookups a pixel where the ground
   // is seen at a grazing angle: a frame of the race takes seconds. There High blends mipmap
   // levels without it.
-  if (quality_ == Quality::High && !softwareRasteriser() && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+  if (quality_ == Quality::High && !softwareRasteriser() && glHasExtension("GL_EXT_texture_filter_anisotropic")) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     anisotropy = std::min(anisotropy, 4.0F);
   }
@@ -409,7 +409,7 @@ bool GlRenderer::init(std::string& error) {
     glGenFramebuffers(1, &s.shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowMap, 0);
-    glDrawBuffer(GL_NONE);
+    glDrawNoColour();
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -22,11 +22,9 @@ GLuint compile(GLenum stage, const std::string& source, std::string& error) {
   return 0;
 }
 
-const char* kHeader = "#version 330 core\n";
-
-// A stage's source: the version line, the shadow switch when asked for, then `body`.
+// A stage's source: the version line (and on ES the precisions), the shadow switch when asked for, then `body`.
 std::string stage(const char* body, bool shadows = false) {
-  std::string s = kHeader;
+  std::string s = glslPreamble();
   if (shadows) s += "#define SHADOWS 1\n";
   s += body;
   return s;

@@ -1,6 +1,6 @@
 #pragma once
 // The renderer's GLSL 3.30 programs: the lit scene, the shadow depth pass and the sky.
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <string>
 

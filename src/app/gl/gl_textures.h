@@ -1,7 +1,7 @@
 #pragma once
 // GPU copies of the procedural textures materials name, generated and uploaded on first use
 // with their mipmaps. A name no generator makes is logged once and drawn magenta.
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "app/gl/ui_batch.h"
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +42,8 @@ struct Vertex {
   float mode;  // 0 sprite atlas, 1 glyph atlas
 };
 
-constexpr const char* kVertexShader = R"(#version 330 core
+// Both follow glslPreamble().
+constexpr const char* kVertexShader = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -59,7 +60,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 330 core
+constexpr const char* kFragmentShader = R"(
 in vec2 vUv;
 in vec4 vColor;
 in float vMode;
@@ -381,9 +382,9 @@ bool UiBatch::init(std::string& error) {
       !loadFont(m.fonts[1], std::string(kFontDir) + "DejaVuSans-Bold.ttf", error)) {
     return false;
   }
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+  const GLuint vs = compile(GL_VERTEX_SHADER, (std::string(glslPreamble()) + kVertexShader).c_str(), error);
   if (!vs) return false;
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, (std::string(glslPreamble()) + kFragmentShader).c_str(), error);
   if (!fs) {
     glDeleteShader(vs);
     return false;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/ads/simulated_ads.h"
+#include "platform/random_draws.h"
 #include "platform/world.h"
 
 namespace gallop::ads {
@@ -16,8 +17,7 @@ constexpr std::int64_t kFullScreenMicros = 24000;
 bool SimDice::chance(double p) {
   if (p <= 0.0) return false;
   if (p >= 1.0) return true;
-  std::uniform_real_distribution<double> d(0.0, 1.0);
-  return d(engine_) < p;
+  return draws::uniform(engine_, 0.0, 1.0) < p;
 }
 
 const char* simFullScreenName(SimFullScreenKind kind) {

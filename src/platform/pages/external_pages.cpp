@@ -1,11 +1,15 @@
 // External pages: the desktop's handler opens http(s) addresses (xdg-open, started without a
-// shell); headless runs only log them.
+// shell), the browser's in a new tab; headless runs only log them.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/log.h"
 #include "platform/services.h"
@@ -58,6 +62,37 @@ class LoggingPages : public ExternalPages {
   std::vector<std::string> opened_;
 };
 
+#ifdef __EMSCRIPTEN__
+// In the browser a page opens in a new tab, with no link back to the game's page. The tap
+// that asked for it came a frame ago, well inside the browser's allowance for pop-ups.
+EM_JS(int, gallop_open_tab, (const char* url), {
+  if (typeof window === 'undefined') return 0;
+  // With noopener the browser answers null whether or not it opened the tab.
+  window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+  return 1;
+});
+
+class BrowserPages final : public LoggingPages {
+ public:
+  using LoggingPages::LoggingPages;
+
+ private:
+  bool launch(const std::string& url) override {
+    if (gallop_open_tab(url.c_str()) == 0) {
+      log_.error("Could not open page " + url + ": the page has no browser window");
+      return false;
+    }
+    return true;
+  }
+};
+
+using LaunchingPages = BrowserPages;
+#else
+class SpawnPages;
+using LaunchingPages = SpawnPages;
+#endif
+
+#ifndef __EMSCRIPTEN__
 class SpawnPages final : public LoggingPages {
  public:
   using LoggingPages::LoggingPages;
@@ -97,11 +132,12 @@ class SpawnPages final : public LoggingPages {
 
   std::vector<pid_t> children_;
 };
+#endif
 
 }  // namespace
 
 std::unique_ptr<ExternalPages> makeExternalPages(Log& log, bool launch) {
-  if (launch) return std::make_unique<SpawnPages>(log);
+  if (launch) return std::make_unique<LaunchingPages>(log);
   return std::make_unique<LoggingPages>(log);
 }
 

@@ -1,0 +1,215 @@
+// The game in a browser page: the canvas's WebGL 2 context through SDL, the save on the
+// browser's storage, one frame a display refresh from the browser's animation frame. Every
+// frame is the shared front-end frame (app/front/front_frame.h), as in the window.
+//
+// The page (web/index.html) provides the canvas (#canvas) and may define, on Module:
+//   gallopStatus(text)  what the game is doing while it starts
+//   gallopError(text)   the game cannot start (no WebGL 2, the save cannot open)
+//   gallopStarted()     the first frame was drawn
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/front/front_frame.h"
+#include "app/game_session.h"
+#include "app/gl/gl_api.h"
+
+namespace gallop {
+namespace {
+
+constexpr const char* kSaveDir = "/save";
+constexpr double kMaxDelta = 0.1;
+
+EM_JS(void, web_status, (const char* text), {
+  const t = UTF8ToString(text);
+  if (Module.gallopStatus) Module.gallopStatus(t);
+});
+
+EM_JS(void, web_error, (const char* text), {
+  const t = UTF8ToString(text);
+  console.error('gallop: ' + t);
+  if (Module.gallopError) Module.gallopError(t);
+});
+
+EM_JS(void, web_started, (), {
+  if (Module.gallopStarted) Module.gallopStarted();
+});
+
+// The save folder is the browser's IndexedDB through IDBFS: filled from it before the game
+// opens its save, then written back after the save's files change.
+EM_JS(void, web_mount_save, (const char* dir), {
+  const path = UTF8ToString(dir);
+  try { FS.mkdir(path); } catch (e) {}
+  FS.mount(IDBFS, {}, path);
+  FS.syncfs(true, (err) => {
+    if (err) console.warn('gallop: the stored save cannot be read: ' + err);
+    Module._gallop_web_storage_ready(err ? 1 : 0);
+  });
+});
+
+EM_JS(void, web_sync_save, (), {
+  if (Module.gallopSyncing) { Module.gallopSyncAgain = true; return; }
+  Module.gallopSyncing = true;
+  const done = (err) => {
+    Module.gallopSyncing = false;
+    if (err) console.warn('gallop: the save cannot be stored: ' + err);
+    if (Module.gallopSyncAgain) { Module.gallopSyncAgain = false; Module.gallopSyncing = true; FS.syncfs(false, done); }
+  };
+  FS.syncfs(false, done);
+});
+
+// Everything of the running game; on the heap for the life of the page, since main returns
+// while the page goes on.
+struct WebApp {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<GameSession> session;
+  std::unique_ptr<FrontFrame> front;
+  double lastFrameMs = 0.0;
+  bool firstFrame = true;
+  long long saveStamp = -1;  // the save files' sizes and times last stored
+
+  WebApp() = default;
+  WebApp(const WebApp&) = delete;
+  WebApp& operator=(const WebApp&) = delete;
+  ~WebApp() {
+    if (front) front->detach();
+    session.reset();
+    front.reset();
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+std::unique_ptr<WebApp> app;
+
+// A cheap fingerprint of the save folder's files: it changes when SQLite writes a commit.
+long long saveStamp() {
+  long long stamp = 0;
+  for (const char* name : {"save.db", "save.db-wal", "save.db-journal", "analytics.db", "analytics.db-wal",
+                           "analytics.db-journal"}) {
+    struct stat st {};
+    const std::string path = std::string(kSaveDir) + "/" + name;
+    if (stat(path.c_str(), &st) == 0) {
+      stamp = stamp * 1000003LL + static_cast<long long>(st.st_size) * 31LL + static_cast<long long>(st.st_mtime);
+    }
+  }
+  return stamp;
+}
+
+void frame() {
+  WebApp& a = *app;
+  int winW = 0;
+  int winH = 0;
+  SDL_GetWindowSize(a.window, &winW, &winH);
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (e.type == SDL_QUIT) continue;  // a page is closed by its tab
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_GetWindowSize(a.window, &winW, &winH);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+        a.front->setBackground(true);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+        a.front->setBackground(false);
+      }
+      continue;
+    }
+    a.front->handleEvent(e, winW, winH);
+  }
+  const double now = emscripten_get_now();
+  const double delta = a.firstFrame ? 1.0 / 60.0 : std::clamp((now - a.lastFrameMs) / 1000.0, 0.0, kMaxDelta);
+  a.lastFrameMs = now;
+  a.front->step(delta);
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(a.window, &w, &h);
+  if (w > 0 && h > 0) a.front->draw(w, h);
+  // The browser shows the canvas when this returns.
+  if (a.firstFrame) {
+    a.firstFrame = false;
+    web_started();
+  }
+  if (const long long stamp = saveStamp(); stamp != a.saveStamp) {
+    a.saveStamp = stamp;
+    web_sync_save();
+  }
+}
+
+std::uint64_t freshSeed() {
+  std::random_device rd;
+  return (static_cast<std::uint64_t>(rd()) << 32U) ^ rd();
+}
+
+void start() {
+  app = std::make_unique<WebApp>();
+  WebApp& a = *app;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    web_error((std::string("the page cannot start SDL: ") + SDL_GetError()).c_str());
+    return;
+  }
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  requestGlContext();
+  double cssW = 0.0;
+  double cssH = 0.0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  a.window = SDL_CreateWindow("Gallop", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              std::max(1, static_cast<int>(cssW)), std::max(1, static_cast<int>(cssH)),
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (a.window) a.context = SDL_GL_CreateContext(a.window);
+  if (!a.context) {
+    web_error((std::string("this browser offers no WebGL 2 (") + SDL_GetError() + ")").c_str());
+    return;
+  }
+  FrontOptions options;
+  options.quality = Quality::High;
+  options.qualityFromSettings = true;
+  options.fullscreenFromSettings = true;
+  std::string error;
+  a.front = FrontFrame::create(options, error);
+  if (!a.front) {
+    web_error(error.c_str());
+    return;
+  }
+  // Full screen needs a tap on the page; the settings' choice waits for one there.
+  a.front->setFullscreenHandler([](bool) {});
+
+  SessionOptions session;
+  session.dataDir = GALLOP_DATA_DIR;
+  session.storePath = std::string(kSaveDir) + "/save.db";
+  session.seed = freshSeed();
+  std::cout << "Seed " << session.seed << "\n" << std::flush;
+  a.session = GameSession::open(session, error);
+  if (!a.session) {
+    web_error(("the save cannot be opened: " + error).c_str());
+    return;
+  }
+  a.front->attach(*a.session);
+  a.session->begin();
+  a.saveStamp = saveStamp();
+  web_status("");
+  emscripten_set_main_loop(frame, 0, false);
+}
+
+}  // namespace
+}  // namespace gallop
+
+extern "C" EMSCRIPTEN_KEEPALIVE void gallop_web_storage_ready(int failed) {
+  (void)failed;  // a save that cannot be read starts afresh in memory; the sync reports it
+  gallop::start();
+}
+
+int main() {
+  gallop::web_status("Opening the save");
+  gallop::web_mount_save(gallop::kSaveDir);
+  // The page goes on after main returns: the save's callback starts the game.
+  return 0;
+}
