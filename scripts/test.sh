@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the normal build and in the
-# address/undefined sanitizer build.
+# address/undefined sanitizer build, then builds the browser version (scripts/web.sh) and
+# runs its checks (tests/web/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,3 +13,7 @@ for preset in default asan; do
   echo "== ${preset} tests"
   ctest --preset "${preset}" -j "${jobs}"
 done
+echo "== web build"
+bash scripts/web.sh
+echo "== web tests"
+bash tests/web/run.sh

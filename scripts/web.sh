@@ -5,6 +5,7 @@
 #   scripts/web.sh            install what is missing, build
 #   scripts/web.sh serve [P]  serve build/web on http://127.0.0.1:P/ (default 8080)
 #   scripts/web.sh node       only the node build (the determinism check needs no page)
+#   scripts/web.sh bench      the node build and the simulation benchmark (bench/web_sim.sh)
 #
 # Debian 12's emscripten is too old for this code, so the compiler comes from a Debian 13
 # chroot. SDL2, SDL2_mixer, Bullet and SQLite are built with it from Debian 12's own source
@@ -41,7 +42,7 @@ EOF
 fi
 
 WHAT="${1:-all}"
-case "$WHAT" in all|node) ;; *) echo "usage: scripts/web.sh [serve [PORT] | node]" >&2; exit 2;; esac
+case "$WHAT" in all|node|bench) ;; *) echo "usage: scripts/web.sh [serve [PORT] | node | bench]" >&2; exit 2;; esac
 
 CACHE="${GALLOP_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gallop-web}"
 mkdir -p "$CACHE"
@@ -89,8 +90,10 @@ bind() {  # bind SRC DST-inside-chroot
   fi
 }
 in_root() {  # runs a shell command inside the chroot
+  # The game's objects are kept by ccache in the cache: every checkout is /repo in there,
+  # so they serve every worktree and every later run.
   $SUDO chroot "$ROOT" /usr/bin/env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-    EM_FROZEN_CACHE=1 bash -eo pipefail -c "$1"
+    EM_FROZEN_CACHE=1 CCACHE_DIR=/cache/ccache CCACHE_BASEDIR=/repo CCACHE_MAXSIZE=2G bash -eo pipefail -c "$1"
 }
 
 # --- host tools ------------------------------------------------------------------------------
@@ -112,7 +115,7 @@ MIRROR="$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk 
 [ -n "$MIRROR" ] || MIRROR=http://deb.debian.org/debian
 
 # --- the toolchain chroot --------------------------------------------------------------------
-CHROOT_STAMP="trixie minbase emscripten cmake make 1"
+CHROOT_STAMP="trixie minbase emscripten cmake make ccache 2"
 make_chroot() {
   local tmp="$CACHE/chroot.new"
   if findmnt -rn -o TARGET | grep -q "^$ROOT/"; then
@@ -125,7 +128,7 @@ make_chroot() {
   bind /proc /proc
   bind /dev /dev
   bind /dev/pts /dev/pts
-  in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends emscripten cmake make >/dev/null && apt-get clean"
+  in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends emscripten cmake make ccache >/dev/null && apt-get clean"
   cleanup
   echo "$CHROOT_STAMP" | $SUDO tee "$ROOT/.gallop-stamp" >/dev/null
 }
@@ -267,23 +270,39 @@ build_lib sqlite sqlite3
 # --- the game ---------------------------------------------------------------------------------
 GAME_ARGS="-DCMAKE_BUILD_TYPE=Release -DGALLOP_TESTS=OFF -DGALLOP_BENCH=OFF -DGALLOP_WEB_DEPS=/cache \
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH"
-game() {  # game FLAVOUR(web|node) OUT-DIR
-  local flavour="$1" out="$2" b="/repo/build/web-cmake-$1"
-  in_root "emcmake cmake -S /repo -B $b $GAME_ARGS -DGALLOP_WEB_FLAVOUR=$flavour >$b.log 2>&1 && \
-    cmake --build $b -j $JOBS --target gallop >>$b.log 2>&1" ||
-    { grep -E 'error|Error' -A3 "$REPO/build/web-cmake-$1.log" | head -60 >&2; return 1; }
-  rm -rf "$REPO/$out"
-  mkdir -p "$REPO/$out"
-  cp "$REPO/build/web-cmake-$1/src/"gallop.{js,wasm} "$REPO/$out/"
-  if [ "$flavour" = web ]; then
-    cp "$REPO/build/web-cmake-$1/src/gallop.data" "$REPO/$out/"
-    if [ -d "$REPO/web" ] && [ -f "$REPO/web/index.html" ]; then
-      cp -r "$REPO/web/." "$REPO/$out/"
-    else
-      cp "$REPO/src/app/web/shell.html" "$REPO/$out/index.html"
-    fi
+B=build/web-cmake  # one build of the game's libraries, linked twice
+game() {  # game TARGET...
+  in_root "export EM_COMPILER_WRAPPER=ccache; emcmake cmake -S /repo -B /repo/$B $GAME_ARGS >/repo/$B.log 2>&1 && \
+    cmake --build /repo/$B -j $JOBS --target $* >>/repo/$B.log 2>&1" ||
+    { grep -E 'error|Error' -A3 "$REPO/$B.log" | head -60 >&2; return 1; }
+}
+node_out() {
+  rm -rf "$REPO/build/web-node"
+  mkdir -p "$REPO/build/web-node"
+  cp "$REPO/$B/src/"gallop.{js,wasm} "$REPO/build/web-node/"
+}
+page_out() {
+  rm -rf "$REPO/build/web"
+  mkdir -p "$REPO/build/web"
+  cp "$REPO/$B/page/"gallop.{js,wasm,data} "$REPO/build/web/"
+  # The page around the game (web/: shell, icons, manifest, offline copy) when there is one,
+  # else the plain shell.
+  if [ -f "$REPO/web/stage.py" ]; then
+    python3 "$REPO/web/stage.py" "$REPO/build/web"
+  else
+    cp "$REPO/src/app/web/shell.html" "$REPO/build/web/index.html"
   fi
 }
-step "game for node (build/web-node)" game node build/web-node
-[ "$WHAT" = node ] || step "game for the browser (build/web)" game web build/web
+if [ "$WHAT" = node ]; then
+  step "game for node" game gallop
+  node_out
+elif [ "$WHAT" = bench ]; then
+  step "game and simulation benchmark for node" game gallop gallop-sim-frames
+  node_out
+  cp "$REPO/$B/src/"sim_frames.{js,wasm} "$REPO/build/web-node/"
+else
+  step "game for node and the browser" game gallop gallop-page
+  node_out
+  page_out
+fi
 printf '[web] %-52s %6s s\n' "done" "$(secs "$T0")"

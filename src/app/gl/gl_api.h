@@ -4,6 +4,8 @@
 // with glslPreamble(), the only place the two shading languages differ.
 #include <SDL.h>
 
+#include <string>
+
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
@@ -35,6 +37,10 @@ inline void glClearDepthValue(float depth) { glClearDepth(depth); }
 #endif
 
 inline const char* glslPreamble() { return kGlslPreamble; }
+
+// The device that draws: the driver's renderer string (on the web the device under the
+// browser's WebGL, where the browser tells it; else empty).
+std::string glDeviceName();
 
 // Asks SDL for the context the renderer draws with, before the window opens: OpenGL 3.3
 // core, or OpenGL ES 3.0 in the browser (a core request fails there). The browser's canvas

@@ -163,13 +163,12 @@ bool targetComplete(GLuint fbo, Log* log, const char* without) {
   return complete;
 }
 
-// Whether the context draws on the CPU (Mesa's llvmpipe, softpipe or swrast).
+// Whether the context draws on the CPU (Mesa's llvmpipe, softpipe or swrast; a browser's
+// SwiftShader).
 bool softwareRasteriser() {
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));  // NOLINT: GL's strings are bytes
-  if (!renderer) return false;
-  const std::string name = renderer;
+  const std::string name = glDeviceName();
   return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-         name.find("swrast") != std::string::npos;
+         name.find("swrast") != std::string::npos || name.find("SwiftShader") != std::string::npos;
 }
 
 bool batchOrder(const Item& a, const Item& b) {
