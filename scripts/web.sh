@@ -272,7 +272,7 @@ GAME_ARGS="-DCMAKE_BUILD_TYPE=Release -DGALLOP_TESTS=OFF -DGALLOP_BENCH=OFF -DGA
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH"
 B=build/web-cmake  # one build of the game's libraries, linked twice
 game() {  # game TARGET...
-  in_root "export EM_COMPILER_WRAPPER=ccache; emcmake cmake -S /repo -B /repo/$B $GAME_ARGS >/repo/$B.log 2>&1 && \
+  in_root "export EM_COMPILER_WRAPPER=/usr/bin/ccache; emcmake cmake -S /repo -B /repo/$B $GAME_ARGS >/repo/$B.log 2>&1 && \
     cmake --build /repo/$B -j $JOBS --target $* >>/repo/$B.log 2>&1" ||
     { grep -E 'error|Error' -A3 "$REPO/$B.log" | head -60 >&2; return 1; }
 }
