@@ -128,11 +128,15 @@ make_chroot() {
   bind /proc /proc
   bind /dev /dev
   bind /dev/pts /dev/pts
-  in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends emscripten cmake make ccache >/dev/null && apt-get clean"
+  in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends emscripten cmake make ccache >/dev/null && apt-get clean" ||
+    { echo "[web] the compiler could not be installed in the chroot" >&2; exit 1; }
   cleanup
   echo "$CHROOT_STAMP" | $SUDO tee "$ROOT/.gallop-stamp" >/dev/null
 }
-stamp_ok "$ROOT/.gallop-stamp" "$CHROOT_STAMP" || step "toolchain chroot (Debian 13 emscripten)" make_chroot
+# (Steps run as plain commands, not after || or &&, so that set -e stops at their first failure.)
+if ! stamp_ok "$ROOT/.gallop-stamp" "$CHROOT_STAMP"; then
+  step "toolchain chroot (Debian 13 emscripten)" make_chroot
+fi
 
 mkdir -p "$WORK" "$REPO/build"
 bind /proc /proc
@@ -166,7 +170,9 @@ apt_setup() {
   apt_private get update
   date +%F >"$APT/updated"
 }
-[ -f "$APT/updated" ] && [ "$(cat "$APT/updated")" = "$(date +%F)" ] || step "package lists (private apt, Debian 12)" apt_setup
+if ! stamp_ok "$APT/updated" "$(date +%F)"; then
+  step "package lists (private apt, Debian 12)" apt_setup
+fi
 
 # The newest version the private lists know of (Debian 12 and its updates).
 srcver() { apt_private cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -1; }
@@ -187,8 +193,14 @@ fetch_source() {
 # fetch_headers PKG: unpacks a Debian 12 binary package into $WORK/pkg/PKG
 fetch_headers() {
   local pkg="$1" ver dir="$WORK/pkg/$1"
+  # Unpacked since the lists were last read: nothing can have changed.
+  [ -f "$dir/.gallop-stamp" ] && [ "$dir/.gallop-stamp" -nt "$APT/updated" ] && return 0
   ver="$(binver "$pkg")"
-  stamp_ok "$dir/.gallop-stamp" "$ver" && return 0
+  [ -n "$ver" ] || { echo "[web] no Debian 12 package $pkg" >&2; return 1; }
+  if stamp_ok "$dir/.gallop-stamp" "$ver"; then
+    touch "$dir/.gallop-stamp"
+    return 0
+  fi
   rm -rf "$dir" "$WORK/pkg/$pkg.dl"
   mkdir -p "$WORK/pkg/$pkg.dl"
   (cd "$WORK/pkg/$pkg.dl" && apt_private get download "$pkg=$ver" >/dev/null && dpkg-deb -x ./*.deb "$dir")
