@@ -1,12 +1,16 @@
 // Frames of a level-20 race with five opponents drawn in a window on this machine's GL (on a
 // headless box: Mesa's software rasteriser with SDL_VIDEODRIVER=offscreen), for each quality
 // preset and window size, with the race HUD drawn over it and without, beside a bare
-// clear-and-present loop of the same window and the race's HUD over its sky alone (the floor
-// a race frame stands on before any of its 3D scene is drawn). Each case reports the median and 99th-percentile
-// frame time, the process's CPU time a frame (every thread: the software rasteriser's workers
-// too) and the calling thread's, the renderer's own time, and the triangles and draw calls of
-// a frame; the load average is printed with them. Wall times depend on how busy the machine
-// is; CPU times a frame much less so.
+// clear-and-present loop of the same window and the race's HUD over its sky alone. Each case
+// reports the median and 99th-percentile frame time, the process's CPU time a frame (every
+// thread: the software rasteriser's workers too) and the calling thread's, and for the 3D
+// scene and the HUD apart: draw calls, and from the GL's own pipeline counters (where it has
+// them) the pixels shaded a window pixel and the triangles into and out of clipping.
+//
+// The rasteriser's worker count is the benchmark's, not the machine's: LP_NUM_THREADS is set
+// to 6 (GALLOP_BENCH_THREADS chooses another) before the first window opens, and printed
+// with the load average in every case's label. Wall times depend on how busy the machine is;
+// CPU times a frame much less so, and the pipeline counts not at all.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -55,7 +59,11 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
+constexpr const char* kThreads = "6";
+
 void prepareEnvironment() {
+  const char* threads = std::getenv("GALLOP_BENCH_THREADS");
+  setenv("LP_NUM_THREADS", threads && *threads ? threads : kThreads, 1);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // Let an interrupt or a timeout stop the run: SDL would turn it into a quit event.
@@ -72,6 +80,7 @@ std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality,
   o.quality = quality;
   o.hidden = true;
   o.drawInterface = interface;
+  o.countPipeline = true;
   std::string error;
   auto w = WindowRunner::open(o, error);
   if (!w) std::cerr << "window_frame: " << error << "\n";
@@ -94,14 +103,30 @@ struct Frames {
   }
 };
 
-void report(benchmark::State& state, const Frames& frames) {
+void report(benchmark::State& state, const Frames& frames, const std::string& load) {
   state.counters["median_ms"] = percentile(frames.wall, 0.5);
   state.counters["p99_ms"] = percentile(frames.wall, 0.99);
   state.counters["cpu_ms"] = percentile(frames.processCpu, 0.5);
   state.counters["main_cpu_ms"] = percentile(frames.threadCpu, 0.5);
-  state.SetLabel("load " + loadAverage() + ", LP_NUM_THREADS=" +
+  state.SetLabel("load " + load + " before, " + loadAverage() + " after, LP_NUM_THREADS=" +
                  (std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset"));
 }
+
+// One part's pipeline counts over the measured frames: the median of each.
+struct PartCounts {
+  std::vector<double> fragments, in, out;
+  void add(const GlCounters::Figures& f) {
+    fragments.push_back(static_cast<double>(f.fragments));
+    in.push_back(static_cast<double>(f.trianglesIn));
+    out.push_back(static_cast<double>(f.trianglesOut));
+  }
+  void report(benchmark::State& state, const std::string& part, double pixels) const {
+    if (fragments.empty()) return;
+    state.counters[part + "_frag_px"] = percentile(fragments, 0.5) / pixels;
+    state.counters[part + "_tris_in"] = percentile(in, 0.5);
+    state.counters[part + "_tris_clipped"] = percentile(out, 0.5);
+  }
+};
 
 // Hides every mesh of the world: what is left to draw is the sky (and the interface).
 void hideScene(const SceneObject& o) {
@@ -137,7 +162,10 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
   Frames frames;
   std::vector<double> renderer;
   std::vector<double> own;
+  std::vector<double> sceneDraws, hudDraws, hudQuads;
+  PartCounts sceneCounts, hudCounts;
   RenderStats sample;
+  const std::string load = loadAverage();
   for (auto _ : state) {
     session->world().loadSceneNow(kRaceScene);
     window->driver().setAutopilot(AutopilotMode::On);
@@ -150,6 +178,14 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
         for (const auto& root : session->world().roots()) hideScene(*root);
       }
       frames.time([&] { window->frame(); });
+      window->counters().collectAll();
+      if (window->counters().available()) {
+        sceneCounts.add(window->counters().latest(GlCounters::kScene));
+        if (interface) hudCounts.add(window->counters().latest(GlCounters::kInterface));
+      }
+      sceneDraws.push_back(window->frameCounts().sceneDraws);
+      hudDraws.push_back(static_cast<double>(window->frameCounts().interfaceDraws));
+      hudQuads.push_back(static_cast<double>(window->frameCounts().interfaceQuads));
       renderer.push_back(window->renderer().stats().cpuMs);
       own.push_back(window->renderer().stats().sceneMs);
       if (i == kFrames / 2) {
@@ -165,14 +201,22 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
       }
     }
   }
-  report(state, frames);
+  report(state, frames, load);
+  const double pixels = static_cast<double>(width) * height;
+  sceneCounts.report(state, "3d", pixels);
+  hudCounts.report(state, "hud", pixels);
+  state.counters["3d_draws"] = percentile(sceneDraws, 0.5);
+  if (interface) {
+    state.counters["hud_draws"] = percentile(hudDraws, 0.5);
+    state.counters["hud_quads"] = percentile(hudQuads, 0.5);
+  }
   // In render(), the driver's work on this thread included (llvmpipe shades vertices here),
   // and of that the renderer's own: walking the scene, culling, sorting.
   state.counters["render_call_ms"] = percentile(renderer, 0.5);
   state.counters["renderer_own_ms"] = percentile(own, 0.5);
-  state.counters["triangles"] = static_cast<double>(sample.triangles);
+  // The renderer's own count of what it handed over, the shadow pass included.
+  state.counters["3d_tris_sent"] = static_cast<double>(sample.triangles);
   state.counters["shadow_tris"] = static_cast<double>(sample.shadowTriangles);
-  state.counters["draws"] = sample.drawCalls;
   state.counters["objects"] = sample.objects;
   state.counters["culled"] = sample.culled;
   window->detach();
@@ -183,8 +227,8 @@ void BM_RaceFrame(benchmark::State& state) {
              state.range(2) != 0 ? Quality::High : Quality::Low, state.range(3) != 0, true);
 }
 
-// The floor under a race frame: the same race with the HUD over the sky alone, none of the
-// 3D scene drawn. What a race frame takes beyond this is the scene's own.
+// The same race with the HUD over the sky alone, none of the 3D scene's meshes drawn (the sky,
+// the simulation and the present still are).
 void BM_RaceInterfaceOverSky(benchmark::State& state) {
   raceFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
              state.range(2) != 0 ? Quality::High : Quality::Low, true, false);
@@ -200,6 +244,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
     return;
   }
   Frames frames;
+  const std::string load = loadAverage();
   for (auto _ : state) {
     for (int i = 0; i < kFrames; ++i) {
       frames.time([&] {
@@ -210,7 +255,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
       });
     }
   }
-  report(state, frames);
+  report(state, frames, load);
 }
 
 }  // namespace

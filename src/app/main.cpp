@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   auto* qualityOpt = app.add_option("--quality", quality, "rendering: low (no shadows, no MSAA) or high")
                          ->check(CLI::IsMember({"low", "high"}));
   auto* devOpt = app.add_flag("--dev", win.devKeys, "bind the developer keys (K)");
+  auto* statsOpt = app.add_flag("--stats", win.stats, "show frame time, fps, draws, triangles and shaded pixels");
   auto* shotOpt = app.add_option("--screenshot", win.screenshot, "with --frames: save the last frame as PNG");
   auto* framesOpt =
       app.add_option("--frames", win.frames, "stop after this many frames")->check(CLI::Range(1LL, 1000000000LL));
@@ -164,8 +165,8 @@ int main(int argc, char** argv) {
   if (demo && autoOpt->count() > 0) return usage("--demo and --autoplay exclude each other");
   if (shotOpt->count() > 0 && framesOpt->count() == 0) return usage("--screenshot needs --frames N");
   if (headless) {
-    for (const CLI::Option* o : {widthOpt, heightOpt, fullOpt, vsyncOpt, fpsOpt, fixedOpt, qualityOpt, devOpt, shotOpt,
-                                 framesOpt}) {
+    for (const CLI::Option* o : {widthOpt, heightOpt, fullOpt, vsyncOpt, fpsOpt, fixedOpt, qualityOpt, devOpt, statsOpt,
+                                 shotOpt, framesOpt}) {
       if (o->count() > 0) return usage(o->get_name() + " needs a window; drop --headless");
     }
   }

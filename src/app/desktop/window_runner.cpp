@@ -138,6 +138,8 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
   front.fullscreenFromSettings = options.fullscreenFromSettings;
   front.drawInterface = options.drawInterface;
   front.replay = options.replay;
+  front.stats = options.stats;
+  front.countPipeline = options.countPipeline;
   r->front_ = FrontFrame::create(front, error);
   if (!r->front_) return nullptr;
   r->front_->setFullscreenHandler([w = r.get()](bool on) { w->setFullscreen(on); });
@@ -276,6 +278,10 @@ void WindowRunner::frame() {
       lastSwap_ = Clock::now() - swapStart;
     }
   }
+  const double workMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  front_->frameTimed(framesDrawn_ > 0 ? std::chrono::duration<double, std::milli>(start - lastStart_).count() : workMs,
+                     workMs);
+  lastStart_ = start;
   ++framesDrawn_;
   if (last) {
     closed_ = true;

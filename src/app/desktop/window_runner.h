@@ -41,6 +41,8 @@ struct WindowOptions {
   bool fullscreenFromSettings = false;
   bool drawInterface = true;       // benchmarks: false draws the 3D world alone
   bool replay = false;             // plays a replay: the player's input and focus leave the game alone
+  bool stats = false;              // the frame figures drawn over the picture (--stats)
+  bool countPipeline = false;      // benchmarks: the GL's own counts of each frame, without the overlay
 };
 
 // An RGBA picture, rows from the top.
@@ -81,6 +83,10 @@ class WindowRunner {
   SDL_Window* window() const { return window_; }
   const GlRenderer& renderer() const { return front_->renderer(); }
   GlRenderer& renderer() { return front_->renderer(); }
+  // The figures of the frames drawn: see FrontFrame.
+  GlCounters& counters() { return front_->counters(); }
+  const FrameCounts& frameCounts() const { return front_->frameCounts(); }
+  const StatsOverlay& statsOverlay() const { return front_->statsOverlay(); }
   // Frame pacing as measured: vsync honoured (false until frames show otherwise) and the
   // limiter's rate in frames a second (0: off).
   bool limiterOn() const { return limiterPeriod_.count() > 0; }
@@ -101,6 +107,7 @@ class WindowRunner {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<FrontFrame> front_;
+  std::chrono::steady_clock::time_point lastStart_{};
   std::unique_ptr<ScriptExecutor> executor_;
   GameSession* session_ = nullptr;
 

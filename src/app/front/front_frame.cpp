@@ -45,6 +45,8 @@ std::unique_ptr<FrontFrame> FrontFrame::create(const FrontOptions& options, std:
     return nullptr;
   }
   f->devices_ = std::make_unique<DeviceInput>(options.devKeys);
+  f->counters_ = std::make_unique<GlCounters>();
+  if (options.stats || options.countPipeline) f->counters_->init();
   return f;
 }
 
@@ -52,6 +54,7 @@ FrontFrame::~FrontFrame() {
   detach();
   // GL objects go while their context is current: the platform destroys this before it.
   devices_.reset();
+  counters_.reset();
   ui_.reset();
   renderer_.reset();
 }
@@ -132,10 +135,37 @@ void FrontFrame::step(double delta) {
 void FrontFrame::draw(int width, int height) {
   if (!session_) return;
   World& world = session_->world();
+  counters_->begin(GlCounters::kScene);
   renderer_->render(world, width, height, driver_->interpolation());
-  if (!options_.drawInterface) return;
-  ui_->draw(world, width, height);
-  overlay_->draw(world, *ui_, width, height);
+  counters_->end(GlCounters::kScene);
+  FrameCounts& f = frameCounts_;
+  f.sceneDraws = renderer_->stats().drawCalls;
+  f.sceneTriangles = renderer_->stats().triangles;
+  f.interfaceDraws = 0;
+  f.interfaceQuads = 0;
+  if (options_.drawInterface) {
+    const long long quads = ui_->quadsDrawn();
+    const long long draws = ui_->drawCallsMade();
+    counters_->begin(GlCounters::kInterface);
+    ui_->draw(world, width, height);
+    overlay_->draw(world, *ui_, width, height);
+    counters_->end(GlCounters::kInterface);
+    f.interfaceQuads = ui_->quadsDrawn() - quads;
+    f.interfaceDraws = ui_->drawCallsMade() - draws;
+  }
+  counters_->frameDone();
+  f.counted = counters_->available();
+  f.scene = counters_->latest(GlCounters::kScene);
+  f.interface = counters_->latest(GlCounters::kInterface);
+  f.pixels = static_cast<long long>(width) * height;
+  if (options_.stats) statsOverlay_.draw(*ui_, width, height);
+}
+
+void FrontFrame::frameTimed(double frameMs, double workMs) {
+  if (!options_.stats) return;
+  frameCounts_.frameMs = frameMs;
+  frameCounts_.workMs = workMs;
+  statsOverlay_.add(frameCounts_);
 }
 
 void FrontFrame::chooseFullscreen(bool on) {

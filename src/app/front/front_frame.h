@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "app/front/stats_overlay.h"
+#include "app/gl/gl_counters.h"
 #include "app/gl/gl_renderer.h"
 
 namespace gallop {
@@ -31,6 +33,8 @@ struct FrontOptions {
   bool fullscreenFromSettings = false;
   bool drawInterface = true;  // benchmarks: false draws the 3D world alone
   bool replay = false;        // plays a replay: the player's input and focus leave the game alone
+  bool stats = false;         // the frame figures drawn over the picture (--stats)
+  bool countPipeline = false; // benchmarks: the GL's own counts of each frame, without the overlay
 };
 
 class FrontFrame {
@@ -66,6 +70,16 @@ class FrontFrame {
   // The platform's full screen, asked for by the settings.
   void setFullscreenHandler(std::function<void(bool)> handler) { onFullscreen_ = std::move(handler); }
 
+  // The platform's timing of the frame just presented, for the figures overlay: from this
+  // frame's start to the next one's, and the frame's own work.
+  void frameTimed(double frameMs, double workMs);
+  // The GL's own counts of the 3D scene and the interface (with `stats` or `countPipeline`,
+  // where the context has them), a few frames late.
+  GlCounters& counters() { return *counters_; }
+  // The figures of the last frame drawn (the pipeline's as counters() has them).
+  const FrameCounts& frameCounts() const { return frameCounts_; }
+  const StatsOverlay& statsOverlay() const { return statsOverlay_; }
+
   GlRenderer& renderer() { return *renderer_; }
   const GlRenderer& renderer() const { return *renderer_; }
   UiDraw& ui() { return *ui_; }
@@ -81,6 +95,9 @@ class FrontFrame {
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<UiDraw> ui_;
   std::unique_ptr<DeviceInput> devices_;
+  std::unique_ptr<GlCounters> counters_;
+  FrameCounts frameCounts_;
+  StatsOverlay statsOverlay_;
   std::unique_ptr<AdOverlay> overlay_;
   std::unique_ptr<FrameDriver> driver_;
   GameSession* session_ = nullptr;

@@ -516,5 +516,7 @@ void UiDraw::paintText(std::string_view text, const Rect& canvasRect, float size
 }
 
 void UiDraw::endPaint() { state_->batch.end(); }
+long long UiDraw::quadsDrawn() const { return state_->batch.totalQuads(); }
+long long UiDraw::drawCallsMade() const { return state_->batch.totalDrawCalls(); }
 
 }  // namespace gallop

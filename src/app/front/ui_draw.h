@@ -57,6 +57,9 @@ class UiDraw {
   void paintText(std::string_view text, const Rect& canvasRect, float size, TextAlign align, Color color,
                  bool bold = false);
   void endPaint();
+  // Quads and draw calls of every paint since the start, the widgets' and the painter's.
+  long long quadsDrawn() const;
+  long long drawCallsMade() const;
 
   struct State;
 

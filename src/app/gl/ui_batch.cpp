@@ -172,6 +172,7 @@ struct UiBatch::Impl {
   bool clipOn = false;
   std::array<int, 4> clip{0, 0, 0, 0};
   int quads = 0, drawCalls = 0, lastQuads = 0, lastDrawCalls = 0;
+  long long totalQuads = 0, totalDrawCalls = 0;
 
   ~Impl() {
     if (program) glDeleteProgram(program);
@@ -443,6 +444,8 @@ float UiBatch::scale() const { return impl_->scale; }
 Vec2 UiBatch::canvas() const { return impl_->canvas; }
 int UiBatch::lastQuads() const { return impl_->lastQuads; }
 int UiBatch::lastDrawCalls() const { return impl_->lastDrawCalls; }
+long long UiBatch::totalQuads() const { return impl_->totalQuads; }
+long long UiBatch::totalDrawCalls() const { return impl_->totalDrawCalls; }
 
 void UiBatch::begin(int width, int height) {
   Impl& m = *impl_;
@@ -475,6 +478,8 @@ void UiBatch::end() {
   m.painting = false;
   m.lastQuads = m.quads;
   m.lastDrawCalls = m.drawCalls;
+  m.totalQuads += m.quads;
+  m.totalDrawCalls += m.drawCalls;
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);

@@ -52,6 +52,9 @@ class UiBatch {
   // Quads and draw calls of the last finished frame.
   int lastQuads() const;
   int lastDrawCalls() const;
+  // Quads and draw calls since the batch was made, every paint counted.
+  long long totalQuads() const;
+  long long totalDrawCalls() const;
 
  private:
   struct Impl;
