@@ -248,6 +248,59 @@ TEST_F(GlRendererTest, TheViewFillsAnyShapeWithoutStretching) {
   }
 }
 
+// The sky's dome stops a little below the horizon, where its colour has become the ground's;
+// the camera's clear gives that colour beneath it. Whichever way the camera looks, every
+// pixel that no mesh covers still shows the sky or the ground colour, never the black (or
+// a previous frame) under a clear that was skipped.
+TEST_F(GlRendererTest, TheSkyFillsEveryPixelNoMeshCovers) {
+  struct Case {
+    const char* name;
+    float pitch;  // degrees, up positive
+    bool skyAtTop;
+    bool groundAtBottom;
+  };
+  const Case cases[] = {
+      {"level", 0.0F, true, true},
+      {"up", 70.0F, true, false},
+      {"down", -70.0F, false, true},
+      {"straight down", -89.0F, false, true},
+  };
+  for (const Quality quality : {Quality::Low, Quality::High}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (quality == Quality::High ? ", high" : ", low"));
+      World w;
+      Environment& env = environment(w);
+      env.sunSize = 0.01F;  // no disc to find
+      const float p = glm::radians(c.pitch);
+      Camera& cam = camera(w, {0.0F, 1.0F, 0.0F}, Vec3{0.0F, 1.0F, 0.0F} + Vec3{0.0F, std::sin(p), std::cos(p) + 1e-3F});
+      cam.clearFlags = CameraClearFlags::Skybox;
+      const Image img = draw(w, quality);
+      const auto near = [](Rgb a, Color b) {
+        return std::abs(a.r - b.r * 255.0F) <= 3.0F && std::abs(a.g - b.g * 255.0F) <= 3.0F &&
+               std::abs(a.b - b.b * 255.0F) <= 3.0F;
+      };
+      int black = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          if (brightness(img.at(x, y)) < 10) ++black;
+        }
+      }
+      EXPECT_EQ(black, 0) << "pixels left uncleared";
+      EXPECT_EQ(skyLike(img.at(kWidth / 2, 0)), c.skyAtTop);
+      EXPECT_EQ(near(img.at(kWidth / 2, kHeight - 1), env.ground), c.groundAtBottom)
+          << "the ground colour below the dome";
+      // Across the dome's lowest ring the colours meet without a seam.
+      if (c.pitch == 0.0F) {
+        for (int y = kHeight / 2; y + 1 < kHeight; ++y) {
+          const Rgb a = img.at(kWidth / 2, y);
+          const Rgb b = img.at(kWidth / 2, y + 1);
+          EXPECT_LE(std::abs(a.g - b.g) + std::abs(a.b - b.b), 30) << "a step between rows " << y << " and " << y + 1;
+        }
+      }
+    }
+  }
+}
+
 // A mesh's index ranges draw with their own material slots; a slot past the end uses the last.
 TEST_F(GlRendererTest, SubMeshesDrawWithTheirMaterialSlots) {
   World w;

@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 // The shadow map has about twice the window's larger side in texels, within these.
 constexpr int kShadowMinSize = 512;
 constexpr int kShadowMaxSize = 2048;
+// On a software rasteriser every texel of the map is cleared and filled on the CPU: 2048²
+// took 1.7 ms to clear alone. Its four-tap filter keeps a smaller map's edges soft.
+constexpr int kShadowMaxSizeSoftware = 1024;
 constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
 constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
 constexpr int kMsaaSamples = 4;
@@ -43,6 +46,9 @@ constexpr float kMinScreenPixels = 1.0F;
 // A far piece is drawn at the coarsest level whose merging cell spans at most this many
 // pixels at its nearest point.
 constexpr float kLevelPixels = 1.5F;
+// Degrees below the horizon where the sky's colour has reached the ground colour (the sky
+// shader blends into it over the first sixth of the way down: asin(1/6) is 9.6°).
+constexpr float kDomeLowest = -10.0F;
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -235,7 +241,8 @@ struct GlRenderer::State {
   // A small window gets a smaller map: the same sharpness on screen for far fewer texels.
   void fitShadowMap(int width, int height) {
     int wanted = kShadowMinSize;
-    while (wanted < 2 * std::max(width, height) && wanted < kShadowMaxSize) wanted *= 2;
+    const int most = software ? kShadowMaxSizeSoftware : kShadowMaxSize;
+    while (wanted < 2 * std::max(width, height) && wanted < most) wanted *= 2;
     if (wanted == shadowSize || shadowMap == 0) return;
     shadowSize = wanted;
     glBindTexture(GL_TEXTURE_2D, shadowMap);
@@ -395,7 +402,7 @@ bool GlRenderer::init(std::string& error) {
   if (s.shadows) {
     glGenTextures(1, &s.shadowMap);
     glBindTexture(GL_TEXTURE_2D, s.shadowMap);
-    s.shadowSize = kShadowMaxSize;
+    s.shadowSize = softwareRasteriser() ? kShadowMaxSizeSoftware : kShadowMaxSize;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, s.shadowSize, s.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -515,8 +522,10 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
 // Rings of directions, close together near the horizon where the colours change fastest.
 void GlRenderer::State::buildDome() {
   constexpr int kSegments = 32;
-  const float rings[] = {-90.0F, -40.0F, -15.0F, -6.0F, -2.0F, 0.0F, 1.5F, 4.0F, 8.0F,
-                         14.0F,  22.0F,  32.0F,  45.0F, 60.0F, 75.0F, 90.0F};
+  // Below its lowest ring the sky is the ground colour alone, which the camera's clear gives
+  // for nothing: the dome stops there, so the pixels the ground covers are not shaded twice.
+  const float rings[] = {kDomeLowest, -6.0F, -2.0F, 0.0F, 1.5F, 4.0F, 8.0F, 14.0F,
+                         22.0F,       32.0F, 45.0F, 60.0F, 75.0F, 90.0F};
   const int ringCount = static_cast<int>(std::size(rings));
   std::vector<Vec3> points;
   for (int r = 0; r < ringCount; ++r) {
@@ -597,9 +606,13 @@ void GlRenderer::State::drawSky(const Camera& c, const Quat& rotation, float asp
 }
 
 void GlRenderer::State::drawSkyOnly(const Camera& camera, int width, int height, GLuint target) {
+  static const Environment defaults;
+  const Environment& env = environment ? *environment : defaults;
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
+  glClearColor(env.ground.r, env.ground.g, env.ground.b, 1.0F);
+  clearFramebuffer(true);
   drawSky(camera, identityRotation(), static_cast<float>(width) / static_cast<float>(height));
 }
 
@@ -953,9 +966,10 @@ void GlRenderer::State::drawCamera(const Plan& plan, GLuint target) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   switch (c.clearFlags) {
     case CameraClearFlags::Skybox:
-      // The dome drawn after the scene fills every pixel the scene leaves: only depth needs
-      // clearing.
-      clearFramebuffer(false);
+      // The dome drawn after the scene fills what the scene leaves above its lowest ring; the
+      // ground colour under it is the clear's.
+      glClearColor(env.ground.r, env.ground.g, env.ground.b, 1.0F);
+      clearFramebuffer(true);
       break;
     case CameraClearFlags::SolidColor:
       glClearColor(c.clearColor.r, c.clearColor.g, c.clearColor.b, 1.0F);
@@ -1069,7 +1083,8 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   glDisable(GL_SCISSOR_TEST);
   // What no camera covers is black. A first camera over the whole window that clears it
   // leaves nothing uncovered: clearing twice would cost a software rasteriser a screen's fill.
-  if (s.cameras.empty() || !coversAndClears(*s.cameras.front().camera)) {
+  // Without a camera the sky below clears it itself.
+  if (!s.cameras.empty() && !coversAndClears(*s.cameras.front().camera)) {
     glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
     clearFramebuffer(true);
   }
