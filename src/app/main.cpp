@@ -2,8 +2,8 @@
 // scripted or by autopilot).
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
   if (replayOpt->count() > 0 && replayFile.empty()) return usage("--replay: the path is empty");
   if (!settings.empty()) {
     std::error_code ec;
-    if (std::filesystem::is_directory(settings, ec)) return usage("--settings: " + settings + ": is a folder, not a settings file");
+    if (std::filesystem::is_directory(settings, ec))
+      return usage("--settings: " + settings + ": is a folder, not a settings file");
   }
   if (recordOpt->count() > 0) {
     // The recording must not overwrite anything the run reads: the script, the save (and its
@@ -187,8 +188,9 @@ int main(int argc, char** argv) {
         {std::filesystem::path(dataDir) / "levels.toml", "the levels file"},
     };
     if (!scriptFile.empty() && scriptFile != "-") inputs.emplace_back(scriptFile, "the script");
-    const std::filesystem::path savePath =
-        storeOpt->count() > 0 ? std::filesystem::path(store) : headless ? std::filesystem::path() : defaultDataFolder() / "save.db";
+    const std::filesystem::path savePath = storeOpt->count() > 0 ? std::filesystem::path(store)
+                                           : headless            ? std::filesystem::path()
+                                                                 : defaultDataFolder() / "save.db";
     if (!savePath.empty()) {
       for (const char* side : {"", "-wal", "-shm", "-journal"}) {
         inputs.emplace_back(savePath.string() + side, "the save");
@@ -196,7 +198,8 @@ int main(int argc, char** argv) {
       inputs.emplace_back(savePath.parent_path() / "analytics.db", "the analytics file beside the save");
     }
     for (const auto& [path, what] : inputs) {
-      if (sameFile(recordFile, path)) return usage("--record: '" + recordFile + "' is " + what + " of this run");
+      if (sameFile(recordFile, path))
+        return usage("--record: '" + recordFile + "' is " + what + " of this run");
     }
   }
   if (replayOpt->count() > 0) {

@@ -684,8 +684,10 @@ ReplayRecorder::~ReplayRecorder() {
 bool ReplayRecorder::write(const std::string& bytes) {
   if (fd_ < 0) return false;
   if (written_ + bytes.size() > maxBytes_) {
-    error_ = file_.string() + ": the recording stopped after " + std::to_string(frames_) + " frames: it reached " +
-             (maxBytes_ >= (1U << 20U) ? std::to_string(maxBytes_ >> 20U) + " MB" : std::to_string(maxBytes_) + " bytes") +
+    error_ = file_.string() + ": the recording stopped after " + std::to_string(frames_) +
+             " frames: it reached " +
+             (maxBytes_ >= (1U << 20U) ? std::to_string(maxBytes_ >> 20U) + " MB"
+                                       : std::to_string(maxBytes_) + " bytes") +
              ", the most a recording may hold (the game played on unrecorded)";
     ::close(fd_);
     fd_ = -1;

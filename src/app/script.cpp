@@ -1,9 +1,9 @@
 #include "app/script.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <array>
 #include <set>
 #include <span>
 #include <sstream>
@@ -54,10 +54,11 @@ bool oneOf(std::string_view name, Names names) {
 using namespace std::string_view_literals;
 constexpr std::array kMenuNames = {"Start"sv, "Gerage"sv,  "Setting"sv, "Quit"sv, "Yes"sv, "Rate"sv,
                                    "More"sv,  "Privacy"sv, "Next"sv,    "Prev"sv, "Buy"sv, "SelectHorse"sv};
-constexpr std::array kRaceNames = {"Restart"sv, "Pause"sv, "Resume"sv, "RateUs"sv, "RateUsClose"sv, "Home"sv, "Next"sv};
-constexpr std::array kSettingsNames = {"Open"sv,  "Close"sv,      "Music-"sv,  "Music+"sv, "Effects-"sv,
-                                       "Effects+"sv, "Tilt-"sv,   "Tilt+"sv,   "Fullscreen"sv, "Quality"sv,
-                                       "Ghost"sv, "Camera"sv,     "Defaults"sv, "Cancel"sv};
+constexpr std::array kRaceNames = {"Restart"sv,     "Pause"sv, "Resume"sv, "RateUs"sv,
+                                   "RateUsClose"sv, "Home"sv,  "Next"sv};
+constexpr std::array kSettingsNames = {"Open"sv,     "Close"sv,  "Music-"sv,   "Music+"sv,     "Effects-"sv,
+                                       "Effects+"sv, "Tilt-"sv,  "Tilt+"sv,    "Fullscreen"sv, "Quality"sv,
+                                       "Ghost"sv,    "Camera"sv, "Defaults"sv, "Cancel"sv};
 // The buttons and axes the game reads; the on-screen controls and the bindings feed the same.
 constexpr std::array kButtons = {"Jump"sv, "Fire1"sv, "LeftShift"sv, std::string_view(kCameraInput), "K"sv};
 constexpr std::array kAxes = {"Horizontal"sv, "Horizontal1"sv};
@@ -101,7 +102,8 @@ std::string settingsProblem(const std::string& name) {
   if (name.starts_with("Bind.")) {
     const std::string_view rest = std::string_view(name).substr(5);
     const auto dot = rest.find('.');
-    if (dot != std::string_view::npos && actionNamed(rest.substr(0, dot)) && slotNamed(rest.substr(dot + 1))) {
+    if (dot != std::string_view::npos && actionNamed(rest.substr(0, dot)) &&
+        slotNamed(rest.substr(dot + 1))) {
       return {};
     }
     return "'settings': no binding '" + std::string(rest) + "' (Bind.ACTION.Key1, Key2 or Pad)";

@@ -273,7 +273,7 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
       GameAction action;
       BindSlot slot;
     };
-    std::map<std::string, Slot> holder;  // each name's first binding
+    std::map<std::string, Slot> holder;                 // each name's first binding
     std::vector<std::pair<Slot, std::string>> dropped;  // a later binding, and the first one's row
     for (GameAction a : kGameActions) {
       for (BindSlot s : kSlots) {
@@ -306,8 +306,9 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
         holder.emplace(instead, at);
       }
       v = instead;
-      log.error("settings: '" + bindRow(at.action, at.slot) + "' = '" + was + "' is bound already by '" + first +
-                "'; " + (instead.empty() ? std::string("it is left without a key") : "'" + instead + "' is used"));
+      log.error("settings: '" + bindRow(at.action, at.slot) + "' = '" + was + "' is bound already by '" +
+                first + "'; " +
+                (instead.empty() ? std::string("it is left without a key") : "'" + instead + "' is used"));
     }
   }
   return p;
@@ -323,7 +324,8 @@ Preferences::Preferences(std::unique_ptr<SettingsStorage> storage, Log& log) : s
   qualityStored_ = quality != rows.end() && used.at("quality") == quality->second;
   for (const auto& [name, text] : rows) {
     // The quality stays unwritten until the player picks one (see suggestQuality).
-    if (auto it = used.find(name); it != used.end() && it->second != text && name != "quality") unsynced_.insert(name);
+    if (auto it = used.find(name); it != used.end() && it->second != text && name != "quality")
+      unsynced_.insert(name);
   }
 }
 

@@ -210,7 +210,8 @@ std::optional<GhostTrack> GhostTrack::decode(const Blob& whole, std::string* err
     if (whole.size() < 11) return fail("a ghost track cut short");
     const std::size_t n = whole.size() - 4;
     std::uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(whole[n + static_cast<std::size_t>(i)]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      stored |= static_cast<std::uint32_t>(whole[n + static_cast<std::size_t>(i)]) << (8 * i);
     if (stored != crc32(whole.data(), n)) return fail("a damaged ghost track (its checksum fails)");
     body.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
     from = &body;

@@ -55,7 +55,9 @@ ProgramRun gallop(const std::string& args, const TempDir& tmp, const std::string
 
 bool emptyFolder(const fs::path& dir) { return fs::is_empty(dir); }
 
-std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+std::size_t lines(const std::string& s) {
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+}
 
 void sql(const fs::path& file, const std::string& text) {
   sqlite3* db = nullptr;
@@ -102,7 +104,7 @@ TEST(BadInput, ABadScriptArgumentStopsTheRunBeforeItStarts) {
                            "settings Tilt=1000", "race Bogus", "level 99"}) {
     SCOPED_TRACE(line);
     const ProgramRun r = gallop("--headless --store " + save.string() + " --script -", dir,
-                         "until-scene menu 30\n" + std::string(line) + "\ndump\n");
+                                "until-scene menu 30\n" + std::string(line) + "\ndump\n");
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err.rfind("gallop: -: line 2: ", 0), 0U) << r.err;
     EXPECT_EQ(lines(r.err), 1U) << r.err;
@@ -208,7 +210,8 @@ TEST(BadInput, HelpListsEveryExitStatus) {
 TEST(BadInput, TextThatIsNotUtf8InTheSaveIsShownReplaced) {
   TempDir dir;
   const fs::path save = saveWith(dir, "INSERT INTO store VALUES (CAST(X'676F6F64C328FF' AS TEXT), 7);");
-  const ProgramRun dump = gallop("--headless --store " + save.string() + " --script -", dir, "frames 1\ndump\ndump\n");
+  const ProgramRun dump =
+      gallop("--headless --store " + save.string() + " --script -", dir, "frames 1\ndump\ndump\n");
   ASSERT_EQ(dump.status, 0) << dump.err;
   EXPECT_NE(dump.out.find("\"good\xEF\xBF\xBD(\xEF\xBF\xBD\":7"), std::string::npos) << dump.out;
   // Said once on the console, in a line of its own, for two dumps.
@@ -219,12 +222,14 @@ TEST(BadInput, TextThatIsNotUtf8InTheSaveIsShownReplaced) {
 
   const fs::path replay = dir / "run.replay";
   const ProgramRun recorded =
-      gallop("--headless --store " + save.string() + " --record " + replay.string() + " --script -", dir, "frames 3\n");
+      gallop("--headless --store " + save.string() + " --record " + replay.string() + " --script -", dir,
+             "frames 3\n");
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   const ProgramRun replayed = gallop("--headless --replay " + replay.string(), dir);
   ASSERT_EQ(replayed.status, 0) << replayed.err;
   EXPECT_NE(replayed.out.find("STATE "), std::string::npos);
-  EXPECT_EQ(recorded.out.substr(recorded.out.rfind("STATE ")), replayed.out.substr(replayed.out.rfind("STATE ")));
+  EXPECT_EQ(recorded.out.substr(recorded.out.rfind("STATE ")),
+            replayed.out.substr(replayed.out.rfind("STATE ")));
   EXPECT_TRUE(emptyFolder(dir / "tmp")) << "a temporary folder was left behind";
 }
 
@@ -232,8 +237,10 @@ TEST(BadInput, TextThatIsNotUtf8InTheSaveIsShownReplaced) {
 TEST(BadInput, AHugeValueIsCutInTheLogAndTheDump) {
   TempDir dir;
   const std::string huge(5 << 20, 'x');
-  const fs::path save = saveWith(dir, "INSERT INTO settings VALUES ('music_volume', '" + huge + "');"
-                                      "INSERT INTO store VALUES ('" + huge + "', 1);");
+  const fs::path save = saveWith(dir, "INSERT INTO settings VALUES ('music_volume', '" + huge +
+                                          "');"
+                                          "INSERT INTO store VALUES ('" +
+                                          huge + "', 1);");
   const ProgramRun r = gallop("--headless --store " + save.string() + " --script -", dir, "frames 1\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_LT(r.out.size() + r.err.size(), 64U * 1024U);
@@ -251,8 +258,9 @@ TEST(BadInput, AHugeValueIsCutInTheLogAndTheDump) {
 TEST(BadInput, AnotherProgramsDatabaseWithAStoreTableIsNoSave) {
   TempDir dir;
   const fs::path foreign = dir / "foreign.db";
-  sql(foreign, "CREATE TABLE store (id INTEGER PRIMARY KEY, item TEXT, price REAL);"
-               "INSERT INTO store VALUES (1, 'hay', 2.5);");
+  sql(foreign,
+      "CREATE TABLE store (id INTEGER PRIMARY KEY, item TEXT, price REAL);"
+      "INSERT INTO store VALUES (1, 'hay', 2.5);");
   const std::string before = readFile(foreign);
   const ProgramRun r = gallop("--headless --store " + foreign.string() + " --script -", dir, "frames 1\n");
   EXPECT_EQ(r.status, 2) << r.err;
@@ -283,8 +291,8 @@ TEST(BadInput, AnInterruptedHeadlessRunCleansUpItsTemporaryFolder) {
     const fs::path script = dir / "long.txt";
     writeFile(script, "until-scene menu 30\nwait 100000\n");
     const std::string cmd = "TMPDIR=" + scratch.string() + " " + GALLOP_BINARY + " --headless --script " +
-                            script.string() + " >/dev/null 2>&1 & pid=$!; n=0; " +
-                            "while [ -z \"$(ls " + scratch.string() + ")\" ] && [ $n -lt 600 ]; do sleep 0.05; " +
+                            script.string() + " >/dev/null 2>&1 & pid=$!; n=0; " + "while [ -z \"$(ls " +
+                            scratch.string() + ")\" ] && [ $n -lt 600 ]; do sleep 0.05; " +
                             "n=$((n+1)); done; sleep 0.5; kill -" + sig + " $pid; wait $pid; echo $?";
     FILE* p = ::popen(("sh -c '" + cmd + "'").c_str(), "r");
     ASSERT_NE(p, nullptr);

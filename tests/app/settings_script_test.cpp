@@ -166,11 +166,13 @@ TEST(SettingsTable, KeptInTheSaveAndABadRowRefusedAlone) {
     ASSERT_TRUE(session) << error;
     EXPECT_EQ(playerSettings(session->world()), changed) << "the settings did not outlive the run";
     EXPECT_EQ(session->world().store().getInt("music"), 0) << "the music switch's key is its own";
-    // A hand-edited save: one row no setting reads, one of another setting's kind.
+    // A hand-edited save: one row no setting reads, one of another setting's kind, one
+    // without a value (NULL), which must not pass for "no second key".
     SaveTable* t = session->world().store().table(kLayout);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->put({{Cell{std::string("music_volume")}, Cell{std::string("loud")}},
-                        {Cell{std::string("bind.Jump.Pad")}, Cell{std::string("Space")}}}));
+                        {Cell{std::string("bind.Jump.Pad")}, Cell{std::string("Space")}},
+                        {Cell{std::string("bind.SteerLeft.Key2")}, Cell{}}}));
   }
   auto session = openSession(save, error);
   ASSERT_TRUE(session) << error;
@@ -179,11 +181,15 @@ TEST(SettingsTable, KeptInTheSaveAndABadRowRefusedAlone) {
   EXPECT_EQ(s.binding(GameAction::Jump).pad, "A");
   EXPECT_FALSE(s.ghost) << "a good row beside them was lost";
   EXPECT_EQ(s.binding(GameAction::Jump).key1, "J");
+  EXPECT_EQ(s.binding(GameAction::SteerLeft).key2, "A") << "a row without a value is no choice";
   int refusals = 0;
+  std::string text;
   for (const LogLine& l : session->world().log().captured()) {
     if (l.level == LogLevel::Error && l.text.starts_with("settings: ")) ++refusals;
+    text += l.text + "\n";
   }
-  EXPECT_EQ(refusals, 2);
+  EXPECT_EQ(refusals, 3) << text;
+  EXPECT_NE(text.find("'bind.SteerLeft.Key2' holds no text"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -210,13 +210,16 @@ TEST_F(SqliteStoreTest, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
     const char* sql;
   } cases[] = {
       {"no mark, other tables", "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello');"},
-      {"another program's mark", "PRAGMA application_id = 1234; CREATE TABLE store (key TEXT, value INTEGER);"},
+      {"another program's mark",
+       "PRAGMA application_id = 1234; CREATE TABLE store (key TEXT, value INTEGER);"},
       // A table of the save's name, of another shape, in a file without our mark.
-      {"no mark, a store table without types", "CREATE TABLE store (key, value, note); INSERT INTO store VALUES "
-                                               "('gamecoins', 5, 'x');"},
+      {"no mark, a store table without types",
+       "CREATE TABLE store (key, value, note); INSERT INTO store VALUES "
+       "('gamecoins', 5, 'x');"},
       {"no mark, a store table of other columns", "CREATE TABLE store (k TEXT, v TEXT);"},
       {"no mark, a store table without its primary key",
-       "CREATE TABLE store (key TEXT NOT NULL, value INTEGER NOT NULL); INSERT INTO store VALUES ('levels', 3);"},
+       "CREATE TABLE store (key TEXT NOT NULL, value INTEGER NOT NULL); INSERT INTO store VALUES ('levels', "
+       "3);"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -87,7 +87,8 @@ class KeyRider {
     const float speed = std::max(1.0F, speed_);
     for (float at : hurdles_) {
       const float d = ahead(at);
-      if (jumpHeld_ == 0 && d > 0.0F && d <= Autopilot::jumpDistance(speed) && here.distance - lastJump_ > 5.0F) {
+      if (jumpHeld_ == 0 && d > 0.0F && d <= Autopilot::jumpDistance(speed) &&
+          here.distance - lastJump_ > 5.0F) {
         key(SDLK_SPACE, true);
         jumpHeld_ = 3;
         lastJump_ = here.distance;

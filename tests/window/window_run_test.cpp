@@ -42,10 +42,10 @@ TEST(WindowRun, AScriptWithFixedStepsEndsInTheSameDumpAsHeadless) {
   ASSERT_EQ(h.size(), 4U) << headless.out;
   for (const std::string quality : {"low", "high"}) {
     SCOPED_TRACE("--quality " + quality);
-    const ProgramRun window = runGallop("--quality " + quality +
-                                            " --fixed-step --no-vsync --width 320 --height 180 --seed 5 --store " +
-                                            (dir / ("w-" + quality + ".db")).string() + " --script -",
-                                        script);
+    const ProgramRun window = runGallop(
+        "--quality " + quality + " --fixed-step --no-vsync --width 320 --height 180 --seed 5 --store " +
+            (dir / ("w-" + quality + ".db")).string() + " --script -",
+        script);
     ASSERT_EQ(window.status, 0) << window.out;
     const auto w = states(window.out);
     ASSERT_EQ(w.size(), h.size()) << window.out;

@@ -84,11 +84,12 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
   }
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !set("SDL_VIDEODRIVER") &&
-                                                        (std::strcmp(driver, "offscreen") == 0 ||
-                                                         std::strcmp(driver, "dummy") == 0)) {
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver && !set("SDL_VIDEODRIVER") &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     SDL_Quit();
-    error = "no display to open a window on (only SDL's " + std::string(driver) + " driver started); set DISPLAY";
+    error =
+        "no display to open a window on (only SDL's " + std::string(driver) + " driver started); set DISPLAY";
     return nullptr;
   }
   // Controllers and sensors are welcome but not needed.
