@@ -9,12 +9,15 @@ target_link_options(gallop-page PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sSTACK_SIZE=1048576
   -lidbfs.js -sFORCE_FILESYSTEM=1
+  # The page's side of the save (IndexedDB copies), see the file.
+  "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/app/web/web_page.js"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,ccall]"
   # SDL 2.26's audio calls these from JavaScript; this emscripten no longer includes them unasked.
   "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data"
   "SHELL:--preload-file ${GALLOP_WEB_FONTS}/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
   "SHELL:--preload-file ${GALLOP_WEB_FONTS}/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+set_property(TARGET gallop-page APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/web/web_page.js)
 
 # The simulation frame benchmark under node (bench/web_sim.sh): scripts/web.sh bench.
 add_executable(gallop-sim-frames ${PROJECT_SOURCE_DIR}/bench/web/sim_frames.cpp)

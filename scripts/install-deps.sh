@@ -14,6 +14,9 @@ PACKAGES=(
   # and a virtual X server with real keyboard and mouse input for the window tests.
   libgl1-mesa-dri libglx-mesa0 libegl1 libegl-mesa0
   xvfb xauth xdotool libx11-dev
+  # The browser build's tests: headless chromium (WebGL 2 on its software renderer), driven
+  # from node by puppeteer-core (tests/web/package.json, from npm).
+  chromium nodejs
 )
 
 missing=()

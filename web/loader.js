@@ -1,11 +1,9 @@
 // The page around the game: checks the browser can run it, keeps a second tab from opening
-// the same save, downloads the game behind a loading bar, keeps the save in IndexedDB, and
-// does what only a page can do from a tap (sound, full screen, the motion permission).
+// the same save, downloads the game behind a loading bar, and does what only a page can do
+// from a tap (sound, full screen, the motion permission). The save's copies in IndexedDB are
+// the game's own business (src/app/web/web_page.js).
 'use strict';
 
-// The game reads and writes its save and settings in this folder (its default data folder
-// under emscripten's home); IndexedDB keeps a copy of it between visits.
-const SAVE_DIR = '/home/web_user/.local/share/gallop';
 // The canvas is drawn at the screen's pixel ratio up to this; a phone at 3 or more would
 // otherwise draw nine times the pixels of its CSS size for little to see.
 const MAX_PIXEL_RATIO = 2;
@@ -13,13 +11,6 @@ const MAX_PIXEL_RATIO = 2;
 const SOFTWARE_PIXEL_RATIO = 1;
 // Below this median frame rate the pixel ratio steps down, once a step, never back up.
 const SLOW_FRAME_MS = 1000 / 45;
-
-// The game's file system (exported on Module by the build).
-const fsys = () => window.Module.FS || window.FS;
-const runDependency = (add, name) => {
-  const f = add ? (window.Module.addRunDependency || window.addRunDependency) : (window.Module.removeRunDependency || window.removeRunDependency);
-  f(name);
-};
 
 const page = {
   el: (id) => document.getElementById(id),
@@ -155,140 +146,6 @@ const tabGuard = {
     attempt();
   },
 };
-
-// ---- the save, kept in IndexedDB ------------------------------------------------------------
-// The save folder is emscripten's IDBFS: files live in memory while the game runs and are
-// copied to IndexedDB by syncfs. The copy runs after every frame that changed a file, and
-// when the page is hidden or closed.
-//
-// IDBFS stores a file when its modification time differs from the stored copy's. Times are
-// whole milliseconds, so a file written twice within one millisecond of a copy could look
-// unchanged. Before each copy every changed file is therefore given a time of our own, a
-// counter far below any real clock reading: no later write can ever produce it again, so a
-// changed file never looks like the stored one.
-
-const saves = {
-  ready: false,      // the stored save was read in: copying back can no longer lose it
-  busy: false,
-  again: false,
-  stamps: new Map(), // file → the time we gave it
-  counter: 1,
-  problem: '',
-  revision: 0,       // bumped whenever `problem` changes, for the game to pick up
-
-  setProblem(text) {
-    if (text === saves.problem) return;
-    saves.problem = text;
-    saves.revision++;
-  },
-
-  files() {
-    const out = [];
-    const walk = (dir) => {
-      for (const name of fsys().readdir(dir)) {
-        if (name === '.' || name === '..') continue;
-        const path = dir + '/' + name;
-        const st = fsys().stat(path);
-        if (fsys().isDir(st.mode)) walk(path);
-        else if (fsys().isFile(st.mode)) out.push([path, st.mtime.getTime()]);
-      }
-    };
-    walk(SAVE_DIR);
-    return out;
-  },
-
-  // Mounts the folder and fills it from IndexedDB before the game starts.
-  mount() {
-    fsys().mkdirTree(SAVE_DIR);
-    fsys().mount(fsys().filesystems.IDBFS, {}, SAVE_DIR);
-    runDependency(true, 'gallop-save');
-    let done = false;
-    const finish = (err) => {
-      if (done) return;
-      done = true;
-      if (err) {
-        // Without the stored save the game starts from a fresh one in memory; copying that
-        // back later would overwrite the player's progress, so nothing is copied this run.
-        saves.setProblem('the browser would not give the saved progress back (' + describe(err) +
-          '); this visit is not saved');
-        console.warn('Gallop: the save could not be read from IndexedDB:', err);
-      } else {
-        saves.ready = true;
-        let top = 0;
-        for (const [path, time] of saves.files()) {
-          saves.stamps.set(path, time);
-          if (time < 1e9) top = Math.max(top, time);
-        }
-        saves.counter = top + 1;
-      }
-      runDependency(false, 'gallop-save');
-    };
-    try {
-      fsys().syncfs(true, finish);
-    } catch (err) {
-      finish(err);
-    }
-  },
-
-  changedFiles() {
-    const now = saves.files();
-    const changed = now.filter(([path, time]) => saves.stamps.get(path) !== time);
-    const gone = [...saves.stamps.keys()].filter((path) => !now.some(([p]) => p === path));
-    return { changed, gone };
-  },
-
-  // Copies the folder to IndexedDB if a file changed since the last copy.
-  sync() {
-    if (!saves.ready) return;
-    if (saves.busy) {
-      saves.again = true;
-      return;
-    }
-    let files;
-    try {
-      files = saves.changedFiles();
-    } catch {
-      return;  // the folder is being changed under us: the next frame tries again
-    }
-    if (files.changed.length === 0 && files.gone.length === 0) return;
-    for (const [path] of files.changed) {
-      const t = saves.counter++;
-      fsys().utime(path, t, t);
-      saves.stamps.set(path, t);
-    }
-    for (const path of files.gone) saves.stamps.delete(path);
-    saves.busy = true;
-    fsys().syncfs(false, (err) => {
-      saves.busy = false;
-      if (err && err.name !== 'ErrnoError' && !(err instanceof fsys().ErrnoError)) {
-        // Refused by the browser (storage full, a private window, storage turned off). The
-        // stamps stay as they are, so the same files are copied again on the next try.
-        for (const [path] of files.changed) saves.stamps.set(path, -1);
-        saves.setProblem('the browser refused to store it (' + describe(err) + ')');
-        console.warn('Gallop: the save could not be stored in IndexedDB:', err);
-      } else if (err) {
-        for (const [path] of files.changed) saves.stamps.set(path, -1);  // a file moved meanwhile
-      } else {
-        saves.setProblem('');
-        if (!saves.askedPersistence && navigator.storage?.persist) {
-          saves.askedPersistence = true;
-          navigator.storage.persist().catch(() => {});
-        }
-      }
-      if (saves.again) {
-        saves.again = false;
-        saves.sync();
-      }
-    });
-  },
-};
-
-function describe(err) {
-  if (!err) return 'unknown error';
-  if (err.name === 'QuotaExceededError') return 'storage is full';
-  if (err.name === 'InvalidStateError' || err.name === 'SecurityError') return 'storage is turned off here, as in a private window';
-  return err.name && err.name !== 'Error' ? err.name : String(err.message || err);
-}
 
 // ---- taps: sound, full screen, the motion permission ------------------------------------
 
@@ -465,23 +322,27 @@ async function start() {
     // The game's console lines are its developer log, not page errors.
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    preRun: [() => saves.mount()],
     onAbort: (what) => {
       page.problem('The game stopped', 'Something went wrong inside the game (' + String(what).slice(0, 200) + '). Reload to play on; progress up to the last race is saved.', true);
     },
     // The game's frame loop calls this after every frame.
-    postMainLoop: () => {
-      if (!loading.done) {
-        loading.done = true;
-        page.el('loading').hidden = true;
-      }
-      pixels.frame();
-      saves.sync();
+    postMainLoop: () => pixels.frame(),
+    // What the game tells the page while it starts (src/app/web/web_main.cpp).
+    gallopStatus: (text) => {
+      if (text && !loading.done) page.el('loading-text').textContent = text;
     },
-    // What the game reads from the page (see src/app/web/web_page.js).
+    gallopError: (text) => page.problem('Gallop cannot start here', text),
+    gallopStarted: () => {
+      loading.done = true;
+      window.gallopStartedAt = performance.now();
+      page.el('loading').hidden = true;
+    },
+    // What the game reads from the page (src/app/web/web_front.cpp, web_probe.cpp).
     gallopPage: {
       tiltWanted: false,
-      saves,
+      // A run recorded for a bug report: ?record on the address (the file stays in the page's
+      // memory: see web_probe.h).
+      record: new URLSearchParams(location.search).has('record'),
       portrait: () => matchMedia('(orientation: portrait) and (pointer: coarse)').matches,
     },
   };
@@ -495,12 +356,22 @@ async function start() {
 
 // ---- the page's life ------------------------------------------------------------------------
 
-// Hidden or closed: the save goes to storage now (the game also pauses itself, see
-// web_front.cpp).
+// Hidden: the game pauses itself (web_front.cpp) and stores its save (web_page.js); Web Audio
+// would play on in a hidden tab, so the sound stops here and comes back with the tab.
+let audioHeld = false;
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden') saves.sync();
+  const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+  if (!audio) return;
+  if (document.visibilityState === 'hidden') {
+    if (audio.state === 'running') {
+      audioHeld = true;
+      audio.suspend().catch(() => {});
+    }
+  } else if (audioHeld) {
+    audioHeld = false;
+    audio.resume().catch(() => {});
+  }
 });
-addEventListener('pagehide', () => saves.sync());
 
 addEventListener('error', (e) => {
   if (e.error && !loading.done) {

@@ -21,8 +21,8 @@ namespace gallop {
 
 namespace {
 
-// The page's side: Module.gallopPage, set up by web/loader.js. Each reads as "nothing" when
-// the page does not offer it (a page of our own in tests, an older shell).
+// The page's side: Module.gallopPage (web/loader.js) and Module.gallopSave (web_page.js).
+// Each reads as "nothing" when the page does not offer it (a plainer shell).
 EM_JS_DEPS(gallop_web_front, "$stringToUTF8,$lengthBytesUTF8");
 
 EM_JS(int, gallop_page_upright, (), {
@@ -45,14 +45,14 @@ EM_JS(void, gallop_page_want_tilt, (int on), {
 });
 
 EM_JS(int, gallop_page_notice_revision, (), {
-  const s = Module['gallopPage'] && Module['gallopPage'].saves;
+  const s = Module['gallopSave'];
   return s ? s.revision : 0;
 });
 
 // Copies the save's problem into `buffer`; returns the bytes it needs (without the end mark).
 EM_JS(int, gallop_page_notice, (char* buffer, int size), {
-  const s = Module['gallopPage'] && Module['gallopPage'].saves;
-  const text = s && s.problem ? String(s.problem) : '';
+  const s = Module['gallopSave'];
+  const text = s && s.problem ? String(s.problem) : "";
   if (size > 0) stringToUTF8(text, buffer, size);
   return lengthBytesUTF8(text);
 });

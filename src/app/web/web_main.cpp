@@ -21,6 +21,9 @@
 #include "app/front/front_frame.h"
 #include "app/game_session.h"
 #include "app/gl/gl_api.h"
+#include "app/web/web_front.h"
+#include "app/web/web_probe.h"
+#include "app/web/web_save.h"
 
 namespace gallop {
 namespace {
@@ -43,29 +46,6 @@ EM_JS(void, web_started, (), {
   if (Module.gallopStarted) Module.gallopStarted();
 });
 
-// The save folder is the browser's IndexedDB through IDBFS: filled from it before the game
-// opens its save, then written back after the save's files change.
-EM_JS(void, web_mount_save, (const char* dir), {
-  const path = UTF8ToString(dir);
-  try { FS.mkdir(path); } catch (e) {}
-  FS.mount(IDBFS, {}, path);
-  FS.syncfs(true, (err) => {
-    if (err) console.warn('gallop: the stored save cannot be read: ' + err);
-    Module._gallop_web_storage_ready(err ? 1 : 0);
-  });
-});
-
-EM_JS(void, web_sync_save, (), {
-  if (Module.gallopSyncing) { Module.gallopSyncAgain = true; return; }
-  Module.gallopSyncing = true;
-  const done = (err) => {
-    Module.gallopSyncing = false;
-    if (err) console.warn('gallop: the save cannot be stored: ' + err);
-    if (Module.gallopSyncAgain) { Module.gallopSyncAgain = false; Module.gallopSyncing = true; FS.syncfs(false, done); }
-  };
-  FS.syncfs(false, done);
-});
-
 // Everything of the running game; on the heap for the life of the page, since main returns
 // while the page goes on.
 struct WebApp {
@@ -73,14 +53,16 @@ struct WebApp {
   SDL_GLContext context = nullptr;
   std::unique_ptr<GameSession> session;
   std::unique_ptr<FrontFrame> front;
+  std::unique_ptr<WebFront> web;  // goes before the front it works with
   double lastFrameMs = 0.0;
   bool firstFrame = true;
-  long long saveStamp = -1;  // the save files' sizes and times last stored
 
   WebApp() = default;
   WebApp(const WebApp&) = delete;
   WebApp& operator=(const WebApp&) = delete;
   ~WebApp() {
+    webProbeAttach(nullptr, nullptr);
+    web.reset();
     if (front) front->detach();
     session.reset();
     front.reset();
@@ -92,20 +74,6 @@ struct WebApp {
 
 std::unique_ptr<WebApp> app;
 
-// A cheap fingerprint of the save folder's files: it changes when SQLite writes a commit.
-long long saveStamp() {
-  long long stamp = 0;
-  for (const char* name : {"save.db", "save.db-wal", "save.db-journal", "analytics.db", "analytics.db-wal",
-                           "analytics.db-journal"}) {
-    struct stat st {};
-    const std::string path = std::string(kSaveDir) + "/" + name;
-    if (stat(path.c_str(), &st) == 0) {
-      stamp = stamp * 1000003LL + static_cast<long long>(st.st_size) * 31LL + static_cast<long long>(st.st_mtime);
-    }
-  }
-  return stamp;
-}
-
 void frame() {
   WebApp& a = *app;
   int winW = 0;
@@ -115,12 +83,8 @@ void frame() {
   while (SDL_PollEvent(&e) != 0) {
     if (e.type == SDL_QUIT) continue;  // a page is closed by its tab
     if (e.type == SDL_WINDOWEVENT) {
+      // The page's focus and visibility reach WebFront in the browser's own events.
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_GetWindowSize(a.window, &winW, &winH);
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
-        a.front->setBackground(true);
-      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
-        a.front->setBackground(false);
-      }
       continue;
     }
     a.front->handleEvent(e, winW, winH);
@@ -128,20 +92,21 @@ void frame() {
   const double now = emscripten_get_now();
   const double delta = a.firstFrame ? 1.0 / 60.0 : std::clamp((now - a.lastFrameMs) / 1000.0, 0.0, kMaxDelta);
   a.lastFrameMs = now;
+  a.web->beforeFrame();
   a.front->step(delta);
   int w = 0;
   int h = 0;
   SDL_GL_GetDrawableSize(a.window, &w, &h);
-  if (w > 0 && h > 0) a.front->draw(w, h);
+  if (w > 0 && h > 0) {
+    a.front->draw(w, h);
+    a.web->drawOverlay(a.front->ui(), w, h);
+  }
   // The browser shows the canvas when this returns.
   if (a.firstFrame) {
     a.firstFrame = false;
     web_started();
   }
-  if (const long long stamp = saveStamp(); stamp != a.saveStamp) {
-    a.saveStamp = stamp;
-    web_sync_save();
-  }
+  gallop_save_after_frame();
 }
 
 std::uint64_t freshSeed() {
@@ -181,6 +146,7 @@ void start() {
   }
   // Full screen needs a tap on the page; the settings' choice waits for one there.
   a.front->setFullscreenHandler([](bool) {});
+  a.web = std::make_unique<WebFront>(*a.front);
 
   SessionOptions session;
   session.dataDir = GALLOP_DATA_DIR;
@@ -193,8 +159,9 @@ void start() {
     return;
   }
   a.front->attach(*a.session);
+  webProbeAttach(a.session.get(), a.front.get());
+  webStartRecording(*a.session, a.front->driver(), session.seed, GALLOP_DATA_DIR);
   a.session->begin();
-  a.saveStamp = saveStamp();
   web_status("");
   emscripten_set_main_loop(frame, 0, false);
 }
@@ -209,7 +176,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void gallop_web_storage_ready(int failed) {
 
 int main() {
   gallop::web_status("Opening the save");
-  gallop::web_mount_save(gallop::kSaveDir);
+  gallop_save_mount(gallop::kSaveDir);
   // The page goes on after main returns: the save's callback starts the game.
   return 0;
 }

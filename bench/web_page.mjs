@@ -1,0 +1,128 @@
+// The browser build against the desktop's, in one run on this machine: a level-20 race at
+// 1280×720 on Low, ridden by the autopilot, in headless chromium (WebGL 2 on SwiftShader)
+// and in the desktop's hidden window (OpenGL on llvmpipe, bench_window_frame). The two
+// alternate, twice each. Also: how long the page takes from the start of loading to its
+// first game frame and to the first frame of the race, and the bytes it transfers gzipped.
+//
+//   node bench/web_page.mjs [--rounds N]      (scripts: bench/web_page.sh)
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import * as h from '../tests/web/harness.mjs';
+
+const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 2;
+const FRAMES = 400;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const p99 = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * 0.99))]; };
+const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
+
+function gzipSizes() {
+  const rows = [];
+  const walk = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const p = path.join(dir, e.name);
+      if (e.isDirectory()) walk(p);
+      else rows.push({ name: path.relative(h.BUILD, p), bytes: fs.statSync(p).size, gzip: zlib.gzipSync(fs.readFileSync(p), { level: 9 }).length });
+    }
+  };
+  walk(h.BUILD);
+  return rows;
+}
+
+async function browserRound() {
+  const server = await h.serve(h.BUILD, { gzip: true });
+  // Frames as fast as they come (no vsync cap), so the figure is the frame's own time.
+  const browser = await h.launch({ extraArgs: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  try {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+    await page.setViewport(h.DESKTOP);
+    await page.evaluateOnNewDocument(() => {
+      // Each frame of the game, timed from the page: start and end of the frame callback.
+      window.gallopFrames = [];
+      let begun = 0;
+      const hook = () => {
+        if (!window.Module || window.Module.gallopHooked) return;
+        window.Module.gallopHooked = true;
+        const post = window.Module.postMainLoop;
+        window.Module.preMainLoop = () => { begun = performance.now(); };
+        window.Module.postMainLoop = () => {
+          window.gallopFrames.push([begun, performance.now()]);
+          if (post) post();
+        };
+      };
+      const id = setInterval(() => {
+        if (window.Module && window.Module.wasmBinary) { hook(); clearInterval(id); }
+      }, 1);
+    });
+    const t0 = Date.now();
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.gallopStartedAt !== undefined, { timeout: 120000 });
+    const firstFrame = await page.evaluate(() => window.gallopStartedAt);
+    await page.evaluate(() => Module.ccall('gallop_web_bench_race', 'number', ['number'], [20]));
+    await page.waitForFunction(() => JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['state'])).scene === 'race', { timeout: 60000, polling: 'raf' });
+    const firstRace = await page.evaluate(() => performance.now());
+    // Past the intro: the race itself, with its HUD.
+    await page.waitForFunction(() => {
+      const r = JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['rect HUD/JumpButton']));
+      return r.found && r.live;
+    }, { timeout: 120000, polling: 500 });
+    await sleep(1000);
+    const settings = await page.evaluate(() => JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['state'])).settings);
+    const canvas = await page.$eval('#canvas', (c) => [c.width, c.height]);
+    const start = await page.evaluate(() => window.gallopFrames.length);
+    await page.waitForFunction((n) => window.gallopFrames.length >= n, { timeout: 300000, polling: 500 }, start + FRAMES);
+    const frames = await page.evaluate((a, n) => window.gallopFrames.slice(a, a + n), start, FRAMES);
+    const intervals = frames.slice(1).map((f, i) => f[0] - frames[i][0]);
+    const work = frames.map((f) => f[1] - f[0]);
+    await page.close();
+    return {
+      interval: median(intervals), intervalP99: p99(intervals), work: median(work), firstFrame, firstRace,
+      sent: server.sent, canvas, quality: JSON.stringify(settings).match(/"quality"\s*:\s*"?(\w+)/)?.[1] || '?', errors: page.errors.length,
+      wall: Date.now() - t0,
+    };
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+function desktopRound() {
+  const bin = path.join(h.REPO, 'build/default/bench/bench_window_frame');
+  if (!fs.existsSync(bin)) return null;
+  const out = execFileSync(bin, ['--benchmark_filter=BM_RaceFrame/w:1280/h:720/high:0/ui:1$', '--benchmark_format=json'], {
+    encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' }, maxBuffer: 16 << 20,
+  });
+  const b = JSON.parse(out).benchmarks[0];
+  return { median: b.median_ms, p99: b.p99_ms };
+}
+
+const rows = [];
+for (let i = 0; i < rounds; i++) {
+  const d = desktopRound();
+  const before = load();
+  const w = await browserRound();
+  rows.push({ round: i + 1, desktop: d, web: w, load: before });
+  console.error(`round ${i + 1}: desktop ${d ? d.median.toFixed(1) : '-'} ms, browser ${w.interval.toFixed(1)} ms (work ${w.work.toFixed(1)} ms), load ${before}`);
+}
+const sizes = gzipSizes();
+const total = sizes.reduce((a, r) => a + r.gzip, 0);
+
+console.log(`Measured ${new Date().toISOString()} on ${os.cpus().length} cores, load average ${load()} (1, 5, 15 min) at the end.`);
+console.log('');
+console.log('| round | desktop (llvmpipe) median / p99 | browser (SwiftShader) frame median / p99 | browser frame callback median | ratio | page start → first frame | → first race frame | canvas | quality | bytes sent (gzip) | load before |');
+console.log('|---|---|---|---|---|---|---|---|---|---|---|');
+for (const r of rows) {
+  const d = r.desktop;
+  const w = r.web;
+  console.log(`| ${r.round} | ${d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : 'n/a'} | ${w.interval.toFixed(1)} / ${w.intervalP99.toFixed(1)} ms | ${w.work.toFixed(1)} ms | ${d ? (w.interval / d.median).toFixed(2) + '×' : ''} | ${(w.firstFrame / 1000).toFixed(2)} s | ${(w.firstRace / 1000).toFixed(2)} s | ${w.canvas.join('×')} | ${w.quality} | ${(w.sent / 1048576).toFixed(2)} MB | ${r.load} |`);
+}
+console.log('');
+console.log(`Files of build/web gzipped (-9): ${(total / 1048576).toFixed(2)} MB in all`);
+for (const r of sizes.sort((a, b) => b.gzip - a.gzip).slice(0, 6)) {
+  console.log(`- ${r.name}: ${(r.bytes / 1048576).toFixed(2)} MB, ${(r.gzip / 1048576).toFixed(2)} MB gzipped`);
+}

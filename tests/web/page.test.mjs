@@ -1,0 +1,174 @@
+// The page around the game: what it says when the browser cannot run the game or a file
+// does not come, the phone held upright, the tab hidden, the desktop's keys and mouse, and
+// the offline copy that lets it start without a connection after the first visit.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import * as h from './harness.mjs';
+
+const why = h.missing();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const problemOf = async (page) => {
+  await h.until(page, () => page.$eval('#problem', (e) => !e.hidden), { what: 'a message', timeout: 30000 });
+  return page.$eval('#problem', (e) => e.textContent.replace(/\s+/g, ' ').trim());
+};
+
+test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
+  const server = await h.serve();
+  const browser = await h.launch();
+  t.after(async () => {
+    await browser.close().catch(() => {});
+    await server.close();
+  });
+
+  await t.test('says plainly what is missing or did not load', async (tt) => {
+    const cases = [
+      {
+        name: 'no WebAssembly',
+        before: (p) => p.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
+        says: /WebAssembly/,
+      },
+      {
+        name: 'no WebGL 2',
+        before: (p) => p.evaluateOnNewDocument(() => {
+          const real = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : real.call(this, kind, ...rest);
+          };
+        }),
+        says: /WebGL 2/,
+      },
+      { name: 'the data file missing', fail: { 'gallop.data': 404 }, says: /gallop\.data.*HTTP 404/ },
+      { name: 'the program refused', fail: { 'gallop.wasm': 500 }, says: /gallop\.wasm.*HTTP 500/ },
+    ];
+    for (const c of cases) {
+      await tt.test(c.name, async () => {
+        server.fail = c.fail || {};
+        const page = await h.open(browser, server.url, { before: c.before });
+        try {
+          assert.match(await problemOf(page), c.says);
+          assert.equal(await page.evaluate(() => window.gallopStartedAt), undefined, 'the game did not start');
+          // A file that did not come is the one error the browser itself logs.
+          const own = page.errors.filter((e) => !/Failed to load resource/.test(e));
+          assert.deepEqual(own, []);
+        } finally {
+          server.fail = {};
+          await page.close();
+        }
+      });
+    }
+  });
+
+  await t.test('a loading bar counts the bytes', async () => {
+    const page = await h.open(browser, server.url, {
+      before: (p) => p.evaluateOnNewDocument(() => {
+        window.gallopSeen = [];
+        new MutationObserver(() => {
+          const e = document.getElementById('loading-text');
+          if (e) window.gallopSeen.push(e.textContent);
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+      }),
+    });
+    try {
+      await h.started(page);
+      const seen = await page.evaluate(() => window.gallopSeen);
+      assert.ok(seen.some((s) => /Loading [\d.]+ of [\d.]+ MB/.test(s)), `no byte count shown: ${seen.slice(0, 5)}`);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  await t.test('a phone held upright asks to be turned and the game waits', async () => {
+    const page = await h.open(browser, server.url, { viewport: { ...h.PHONE, width: 390, height: 844, isLandscape: false } });
+    try {
+      await h.started(page);
+      assert.equal(await page.$eval('#turn', (e) => getComputedStyle(e).display), 'flex');
+      await h.until(page, () => page.evaluate(() => Module.gallopPage.away === true), { what: 'the game paused' });
+      assert.equal((await h.state(page)).appPaused, true);
+      await page.setViewport(h.PHONE);
+      await h.until(page, () => page.evaluate(() => Module.gallopPage.away === false), { what: 'the game back' });
+      assert.equal(await page.$eval('#turn', (e) => getComputedStyle(e).display), 'none');
+      // The canvas follows the turn.
+      await h.until(page, () => page.$eval('#canvas', (c) => c.width === 844 && c.height === 390), { what: 'the canvas resized' });
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  await t.test('a hidden tab pauses the game at once and it comes back', async () => {
+    const page = await h.open(browser, server.url, { viewport: h.DESKTOP });
+    try {
+      await h.started(page);
+      const hide = (hidden) => page.evaluate((hidden) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+        return Module.gallopPage.away;  // read in the same task: the pause came with the event
+      }, hidden);
+      assert.equal(await hide(true), true);
+      assert.equal((await h.state(page)).appPaused, true);
+      assert.equal(await hide(false), false);
+      assert.equal((await h.state(page)).appPaused, false);
+    } finally {
+      await page.close();
+    }
+  });
+
+  await t.test('on a desktop: keys and the mouse work the menus as in the window', async () => {
+    const page = await h.open(browser, server.url, { viewport: h.DESKTOP });
+    try {
+      await h.started(page);
+      await h.until(page, async () => {
+        const o = await h.probe(page, 'overlay');
+        if (o.cover === 'Consent') {
+          const c = o.targets.find((x) => x.control === 'Consent');
+          await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
+        }
+        return (await h.state(page)).scene === 'menu';
+      }, { what: 'the menu', timeout: 90000, every: 300 });
+      await h.until(page, async () => (await h.probe(page, 'overlay')).cover === 'None', { what: 'no cover' });
+      const start = await h.until(page, () => h.centre(page, 'MainmenuPanel/Start'), { what: 'Start' });
+      await page.mouse.click(start.x, start.y);
+      await h.until(page, async () => (await h.centre(page, 'geragePanel/SelectHorse')) !== null, { what: 'the garage' });
+      await page.keyboard.press('Escape');  // back, as in the window
+      await h.until(page, async () => (await h.centre(page, 'MainmenuPanel/Start')) !== null, { what: 'back in the menu' });
+      const png = await h.picture(page, 'desktop-menu');
+      const m = h.measure(png, {});
+      assert.equal(m.width, 1280);
+      assert.ok(m.colours > 8);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  await t.test('installable, and it starts offline after the first visit', async () => {
+    const page = await h.open(browser, server.url);
+    try {
+      await h.started(page);
+      const manifest = await page.evaluate(async () => {
+        const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+        const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
+        return { name: m.name, display: m.display, icons, sizes: m.icons.map((i) => i.sizes) };
+      });
+      assert.equal(manifest.name, 'Gallop');
+      assert.ok(manifest.icons.every(Boolean), 'every icon comes');
+      assert.ok(manifest.sizes.includes('512x512') && manifest.sizes.includes('192x192'));
+      await h.until(page, () => page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return !!(r && r.active);
+      }), { what: 'the service worker', timeout: 60000 });
+      // The network goes away; the page starts from its offline copy.
+      server.down = true;
+      await page.reload({ waitUntil: 'load' });
+      await h.started(page, 90000);
+      assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      server.down = false;
+      await page.close();
+    }
+  });
+});
