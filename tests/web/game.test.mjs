@@ -137,31 +137,37 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
   });
 
   await t.test('tilt steering from the device orientation', async () => {
+    // Back on the middle of the track first.
+    await rideByTouch(page, { until: (r) => Math.abs(r.lateral) < 2 && Math.abs(r.angle) < 0.15, limitMs: 30000 });
     await h.tap(page, 'HUD/SettingsButton');
     await h.tap(page, 'SettingPanel/Window/SteerTilt');
     await h.tap(page, 'SettingPanel/Window/Close');
+    // How far the horse turns (radians, + to its right) while the phone is held so.
     const turn = async (beta) => {
       await page.cdp.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta, gamma: 0 });
-      await sleep(200);
-      const a = await h.probe(page, 'ride');
-      await sleep(800);
-      const b = await h.probe(page, 'ride');
-      return b.lateral - a.lateral;
+      await sleep(150);
+      const [ax, az] = (await h.probe(page, 'ride')).forward;
+      await sleep(500);
+      const [bx, bz] = (await h.probe(page, 'ride')).forward;
+      return Math.atan2(az * bx - ax * bz, ax * bx + az * bz);
     };
-    const s = await h.state(page);
+    let right, left, s;
+    try {
+      s = await h.state(page);
+      // The page is landscape (turned 90°): the device's top to the left, so raising it
+      // lowers the screen's right edge.
+      right = await turn(25);
+      left = await turn(-25);
+    } finally {
+      await page.cdp.send('DeviceOrientation.clearDeviceOrientationOverride');
+      await h.tap(page, 'HUD/SettingsButton');
+      await h.tap(page, 'SettingPanel/Window/SteerButtons');
+      await h.tap(page, 'SettingPanel/Window/Close');
+    }
     assert.equal(s.player.istilt, true, 'tilt steering chosen');
     assert.equal(s.store.IsTilt, 1);
-    // The page is landscape (turned 90°): the device's top to the left, so raising it lowers
-    // the screen's right edge.
-    const right = await turn(25);
-    const left = await turn(-25);
-    console.log('tilt', right, left, JSON.stringify(await h.probe(page, 'ride')).slice(0, 200), await page.evaluate(() => screen.orientation.angle));
-    await page.cdp.send('DeviceOrientation.clearDeviceOrientationOverride');
-    assert.ok(right > 0.3, `tilting right did not steer right (${right})`);
-    assert.ok(left < -0.3, `tilting left did not steer left (${left})`);
-    await h.tap(page, 'HUD/SettingsButton');
-    await h.tap(page, 'SettingPanel/Window/SteerButtons');
-    await h.tap(page, 'SettingPanel/Window/Close');
+    assert.ok(right > 0.1, `tilting right did not turn the horse right (${right})`);
+    assert.ok(left < -0.1, `tilting left did not turn the horse left (${left})`);
   });
 
   await t.test('a race picture: the sky, the track and the HUD', async () => {

@@ -110,6 +110,7 @@ nlohmann::json ride(GameSession& session) {
   Vec3 fwd = horse->transform().forward();
   want.y = 0.0F;
   fwd.y = 0.0F;
+  out["forward"] = {fwd.x, fwd.z};
   float angle = 0.0F;
   if (glm::length(want) > 1e-3F && glm::length(fwd) > 1e-3F) {
     want = glm::normalize(want);
