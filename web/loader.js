@@ -379,6 +379,17 @@ addEventListener('error', (e) => {
   }
 });
 
+// SDL cancels every touch on the canvas so the browser neither scrolls nor sends mouse events
+// after it. A touch the browser has already made uncancelable (one that began while another
+// finger's gesture was under way) cannot be, and Chrome logs an error for each attempt; the
+// attempt does nothing, so it is left out.
+if (typeof TouchEvent !== 'undefined') {
+  const cancel = Event.prototype.preventDefault;
+  TouchEvent.prototype.preventDefault = function preventDefault() {
+    if (this.cancelable) cancel.call(this);
+  };
+}
+
 (function boot() {
   const missing = missingFeature();
   if (missing) {

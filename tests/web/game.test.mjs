@@ -74,6 +74,22 @@ async function rideByTouch(page, { limitMs = 240000, until } = {}) {
   }
 }
 
+// Back to the main menu by the Back buttons on the way (the level list, the garage).
+async function toMainMenu(page) {
+  await h.until(page, async () => {
+    if (await h.clearCovers(page)) return false;
+    if (await h.centre(page, 'MainmenuPanel/Options')) return true;
+    for (const back of ['levelPanel/Back', 'geragePanel/Back']) {
+      const c = await h.centre(page, back);
+      if (c) {
+        await h.tapAt(page, c.x, c.y);
+        break;
+      }
+    }
+    return false;
+  }, { what: 'the main menu', every: 700, timeout: 60000 });
+}
+
 test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000 }, async (t) => {
   const server = await h.serve();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gallop-profile-'));
@@ -176,7 +192,9 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
     const jump = await h.centre(page, 'HUD/JumpButton');
     const fx = (v, size) => v / size;
     const m = h.measure(png, {
-      sky: [0.12, 0.22, 0.35, 0.65],
+      // A wide phone screen shows the sky as a band along the top, between the HUD's progress
+      // bar and its buttons.
+      sky: [0.0, 0.05, 0.66, 0.8],
       ground: [0.75, 1.0, 0.3, 0.7],
       jump: [fx(jump.y - 30, 390), fx(jump.y + 30, 390), fx(jump.x - 30, 844), fx(jump.x + 30, 844)],
     });
@@ -230,7 +248,7 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
       .catch(() => h.clearCovers(page));
     await h.tap(page, 'CompletePanel/Window/Next');
     await h.toScene(page, 'menu');
-    await h.tap(page, 'levelPanel/Back').catch(() => {});
+    await toMainMenu(page);
     await h.tap(page, 'MainmenuPanel/Options');
     await h.tap(page, 'OptionsPanel/Window/Music-');
     await h.tap(page, 'OptionsPanel/Window/Music-');
@@ -262,11 +280,13 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
     assert.equal(await second.evaluate(() => window.gallopStartedAt), undefined, 'the second tab never started the game');
     assert.equal(await second.evaluate(() => typeof window.Module.ccall), 'undefined', 'nor loaded it');
     assert.deepEqual(second.errors, []);
-    // The first tab plays on (brought to the front: a page without the focus is away).
+    // The first tab plays on once it has the focus back (opening the second took it: a page
+    // without the focus is away, as a window is).
+    assert.equal(await page.$eval('#problem', (e) => e.hidden), true, 'the first tab shows no message');
     await page.bringToFront();
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
     const a = (await h.state(page)).frame;
-    await sleep(300);
-    assert.ok((await h.state(page)).frame > a);
+    await h.until(page, async () => (await h.state(page)).frame > a, { what: 'the first tab playing on', timeout: 10000 });
     // Closed, the first lets the second start by itself.
     const first = page;
     page = second;
@@ -283,8 +303,7 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       };
     });
-    await h.until(page, async () => (await h.probe(page, 'overlay')).cover === 'None' && (await h.centre(page, 'MainmenuPanel/Options')),
-      { what: 'the main menu' });
+    await toMainMenu(page);
     await h.tap(page, 'MainmenuPanel/Options');
     await h.tap(page, 'OptionsPanel/Window/Music+');
     const shown = await h.until(page, () => page.evaluate(() => Module.gallopPage.noticeShown), { what: 'the notice' });

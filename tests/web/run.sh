@@ -46,8 +46,7 @@ if [ ${#tests[@]} -gt 0 ]; then
   if [ -f tests/web/package.json ] && [ ! -d tests/web/node_modules ]; then
     (cd tests/web && npm ci --silent --no-audit --no-fund)
   fi
-  for t in "${tests[@]}"; do
-    if node "$t"; then echo "ok   $t"; else echo "FAIL $t"; failed=1; fi
-  done
+  # One file at a time (each drives its own chromium); node's runner closes with its counts.
+  node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}" || failed=1
 fi
 exit "$failed"
