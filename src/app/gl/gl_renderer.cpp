@@ -28,8 +28,8 @@ using Clock = std::chrono::steady_clock;
 // The shadow map has about twice the window's larger side in texels, within these.
 constexpr int kShadowMinSize = 512;
 constexpr int kShadowMaxSize = 2048;
-// On a software rasteriser every texel of the map is cleared and filled on the CPU: 2048²
-// took 1.7 ms to clear alone. Its four-tap filter keeps a smaller map's edges soft.
+// On a software rasteriser every texel of the map is cleared and filled on the CPU, 4 M of
+// them at 2048². Its four-tap filter keeps a smaller map's edges soft.
 constexpr int kShadowMaxSizeSoftware = 1024;
 constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
 constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
