@@ -50,7 +50,12 @@ async function browserRound() {
         window.Module.gallopHooked = true;
         const post = window.Module.postMainLoop;
         window.Module.preMainLoop = () => { begun = performance.now(); };
+        const pixel = new Uint8Array(4);
         window.Module.postMainLoop = () => {
+          // Waited for to the end of the drawing it queued, as the desktop's benchmark waits
+          // for glFinish: reading a pixel back blocks until the GPU process has drawn.
+          const gl = window.GLctx;
+          if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
           window.gallopFrames.push([begun, performance.now()]);
           if (post) post();
         };
@@ -94,7 +99,7 @@ async function browserRound() {
 function desktopRound() {
   const bin = path.join(h.REPO, 'build/default/bench/bench_window_frame');
   if (!fs.existsSync(bin)) return null;
-  const out = execFileSync(bin, ['--benchmark_filter=BM_RaceFrame/w:1280/h:720/high:0/ui:1$', '--benchmark_format=json'], {
+  const out = execFileSync(bin, ['--benchmark_filter=BM_RaceFrame/w:1280/h:720/high:0/ui:1/', '--benchmark_format=json'], {
     encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' }, maxBuffer: 16 << 20,
   });
   const b = JSON.parse(out).benchmarks[0];
@@ -114,15 +119,15 @@ const total = sizes.reduce((a, r) => a + r.gzip, 0);
 
 console.log(`Measured ${new Date().toISOString()} on ${os.cpus().length} cores, load average ${load()} (1, 5, 15 min) at the end.`);
 console.log('');
-console.log('| round | desktop (llvmpipe) median / p99 | browser (SwiftShader) frame median / p99 | browser frame callback median | ratio | page start → first frame | → first race frame | canvas | quality | bytes sent (gzip) | load before |');
+console.log('| round | desktop (llvmpipe) median / p99 | browser (SwiftShader) frame interval median / p99 | browser frame, drawing waited for, median | ratio (frame, drawn) | page start → first frame | → first race frame | canvas | quality | bytes sent (gzip) | load before |');
 console.log('|---|---|---|---|---|---|---|---|---|---|---|');
 for (const r of rows) {
   const d = r.desktop;
   const w = r.web;
-  console.log(`| ${r.round} | ${d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : 'n/a'} | ${w.interval.toFixed(1)} / ${w.intervalP99.toFixed(1)} ms | ${w.work.toFixed(1)} ms | ${d ? (w.interval / d.median).toFixed(2) + '×' : ''} | ${(w.firstFrame / 1000).toFixed(2)} s | ${(w.firstRace / 1000).toFixed(2)} s | ${w.canvas.join('×')} | ${w.quality} | ${(w.sent / 1048576).toFixed(2)} MB | ${r.load} |`);
+  console.log(`| ${r.round} | ${d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : 'n/a'} | ${w.interval.toFixed(1)} / ${w.intervalP99.toFixed(1)} ms | ${w.work.toFixed(1)} ms | ${d ? (w.work / d.median).toFixed(2) + '×' : ''} | ${(w.firstFrame / 1000).toFixed(2)} s | ${(w.firstRace / 1000).toFixed(2)} s | ${w.canvas.join('×')} | ${w.quality} | ${(w.sent / 1048576).toFixed(2)} MB | ${r.load} |`);
 }
 console.log('');
-console.log(`Files of build/web gzipped (-9): ${(total / 1048576).toFixed(2)} MB in all`);
+console.log(`Files of build/web gzipped (-9), each once: ${(total / 1048576).toFixed(2)} MB in all (bytes sent above count the offline copy's second download too)`);
 for (const r of sizes.sort((a, b) => b.gzip - a.gzip).slice(0, 6)) {
   console.log(`- ${r.name}: ${(r.bytes / 1048576).toFixed(2)} MB, ${(r.gzip / 1048576).toFixed(2)} MB gzipped`);
 }
