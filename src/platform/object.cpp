@@ -146,6 +146,7 @@ void SceneObject::setParent(SceneObject* parent) {
   if (parent == parent_ || parent == this || (parent && parent->isDescendantOf(*this))) return;
   const Vec3 pos = transform_.position();
   const Quat rot = transform_.rotation();
+  const std::uint64_t versionBefore = transform_.version();
   auto& from = parent_ ? parent_->children_ : world_->roots_;
   auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == this; });
   if (it == from.end()) return;
@@ -154,8 +155,10 @@ void SceneObject::setParent(SceneObject* parent) {
   parent_ = parent;
   auto& to = parent ? parent->children_ : world_->roots_;
   to.push_back(std::move(self));
+  transform_.drop();  // its world values came from the old chain
   transform_.setPosition(pos);
   transform_.setRotation(rot);
+  transform_.reparented(versionBefore);
   refreshLive(parent ? parent->live_ : true);
 }
 

@@ -32,15 +32,45 @@ Mat4 Transform::localMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-Mat4 Transform::localToWorld() const {
+const Transform* Transform::keptParent() const {
   const Transform* p = parentTransform();
-  return p ? p->localToWorld() * localMatrix() : localMatrix();
+  if (p) (void)p->version();
+  return p;
+}
+
+void Transform::drop() {
+  if (kept_ == 0) return;  // nothing below keeps anything either
+  kept_ = 0;
+  for (const auto& child : owner_->children()) child->transform().drop();
+}
+
+void Transform::reparented(std::uint64_t versionBefore) {
+  drop();
+  const std::uint64_t now = version();
+  if (now > versionBefore) return;
+  // The new chain has fewer writes: without this, the count could come back to a value
+  // the physics backend already saw, and the move would pass for no move.
+  ownVersion_ += versionBefore - now + 1;
+  drop();
+}
+
+Mat4 Transform::localToWorld() const {
+  if ((kept_ & kMatrix) == 0) {
+    const Transform* p = keptParent();
+    worldMatrix_ = p ? p->localToWorld() * localMatrix() : localMatrix();
+    kept_ |= kMatrix;
+  }
+  return worldMatrix_;
 }
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 Transform::position() const {
-  const Transform* p = parentTransform();
-  return p ? p->transformPoint(localPosition_) : localPosition_;
+  if ((kept_ & kPosition) == 0) {
+    const Transform* p = keptParent();
+    worldPosition_ = p ? p->transformPoint(localPosition_) : localPosition_;
+    kept_ |= kPosition;
+  }
+  return worldPosition_;
 }
 
 namespace {
@@ -51,13 +81,21 @@ Vec3 safeDivide(Vec3 v, Vec3 s) {
 }  // namespace
 
 Quat Transform::rotation() const {
-  const Transform* p = parentTransform();
-  return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+  if ((kept_ & kRotation) == 0) {
+    const Transform* p = keptParent();
+    worldRotation_ = p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+    kept_ |= kRotation;
+  }
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-  const Transform* p = parentTransform();
-  return p ? p->lossyScale() * localScale_ : localScale_;
+  if ((kept_ & kScale) == 0) {
+    const Transform* p = keptParent();
+    worldScale_ = p ? p->lossyScale() * localScale_ : localScale_;
+    kept_ |= kScale;
+  }
+  return worldScale_;
 }
 
 void Transform::setPosition(Vec3 p) {
@@ -121,8 +159,12 @@ void Transform::lookAt(Vec3 target, Vec3 worldUp) {
 }
 
 std::uint64_t Transform::version() const {
-  const Transform* p = parentTransform();
-  return ownVersion_ + (p ? p->version() : 0);
+  if ((kept_ & kVersion) == 0) {
+    const Transform* p = parentTransform();
+    worldVersion_ = ownVersion_ + (p ? p->version() : 0);
+    kept_ |= kVersion;
+  }
+  return worldVersion_;
 }
 
 void Transform::setWorldPoseFromPhysics(Vec3 p, Quat q) {

@@ -221,6 +221,23 @@ TEST(PhysicsBody, MovingTheParentOfABodyMovesTheBody) {
   EXPECT_NEAR(o.transform().localPosition().z, 0.0F, 1e-4F);
 }
 
+TEST(PhysicsBody, BodyMovedToAnotherParentIsNoLongerAtItsStepPose) {
+  PhysicsFixture f;
+  SceneObject& rig = f.object("Rig");
+  rig.transform().setRotation(identityRotation());  // with the placing, two writes: as many as a move adds
+  SceneObject& o = f.body("Horse", {0.0F, 5.0F, 0.0F}, Vec3{1.0F}, false);
+  o.setParent(&rig);
+  f.frame(2);
+  auto& rb = *o.get<RigidBody>();
+  ASSERT_TRUE(rb.atStepPose());
+  // Game code wrote the transform: the pose there is no longer the one the step left.
+  o.setParent(nullptr);
+  EXPECT_FALSE(rb.atStepPose());
+  f.frame();
+  EXPECT_TRUE(rb.atStepPose());
+  EXPECT_NEAR(o.transform().position().y, 5.0F, 1e-4F);
+}
+
 TEST(PhysicsBody, KinematicBodyFollowsItsTransformAndCarriesWhatRestsOnIt) {
   PhysicsFixture f;
   SceneObject& platform = f.object("Platform", {0.0F, 0.0F, 0.0F});

@@ -288,8 +288,11 @@ struct GlRenderer::State {
   bool oneSided = true;
   bool levels = true;  // far pieces at coarser levels of detail
 
-  void walk(const SceneObject& o, const Mat4& parent);
-  void betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation, Mat4& world) const;
+  // `moved`: the parent's drawn matrix when an ancestor is drawn between its steps; null when
+  // every ancestor is drawn where its transform is, and the kept world matrix holds.
+  void walk(const SceneObject& o, const Mat4* moved);
+  // False when it left `world` as it was.
+  bool betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation, Mat4& world) const;
   void buildDome();
   void uploadInstances();
   struct Batch {
@@ -442,21 +445,23 @@ bool GlRenderer::init(std::string& error) {
 
 // Moves `world`, the matrix of `o` at its latest step pose, back towards its pose of the step
 // before, by what is left of the interpolation.
-void GlRenderer::State::betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation,
+bool GlRenderer::State::betweenSteps(const SceneObject& o, const Vec3& previous, const Quat& previousRotation,
                                      Mat4& world) const {
-  if (interpolation >= 1.0F) return;
+  if (interpolation >= 1.0F) return false;
   const Vec3 cur{world[3]};
   const Quat curRot = o.transform().rotation();
   const Vec3 at = lerp(previous, cur, interpolation);
   const Quat turn = slerp(previousRotation, curRot, interpolation) * glm::inverse(curRot);
   world = glm::translate(Mat4{1.0F}, at) * glm::mat4_cast(turn) * glm::translate(Mat4{1.0F}, -cur) * world;
+  return true;
 }
 
 // Depth first over live objects, carrying world matrices down. Bodies and follow cameras
 // are drawn between their last two physics poses, and their children with them.
-void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
+void GlRenderer::State::walk(const SceneObject& o, const Mat4* moved) {
   if (!o.activeSelf()) return;
-  Mat4 world = parent * o.transform().localMatrix();
+  Mat4 world = moved ? *moved * o.transform().localMatrix() : o.transform().localToWorld();
+  bool between = moved != nullptr;
   const Renderer* renderer = nullptr;
   for (const auto& c : o.components()) {
     Component* comp = c.get();
@@ -465,11 +470,11 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
       continue;
     }
     if (auto* b = dynamic_cast<const RigidBody*>(comp)) {
-      if (b->enabled() && b->atStepPose()) betweenSteps(o, b->previousPosition(), b->previousRotation(), world);
+      if (b->enabled() && b->atStepPose()) between |= betweenSteps(o, b->previousPosition(), b->previousRotation(), world);
       continue;
     }
     if (auto* f = dynamic_cast<const CameraSmoothFollow*>(comp)) {
-      if (f->enabled() && f->atStepPose()) betweenSteps(o, f->previousPosition(), f->previousRotation(), world);
+      if (f->enabled() && f->atStepPose()) between |= betweenSteps(o, f->previousPosition(), f->previousRotation(), world);
       continue;
     }
     if (auto* cam = dynamic_cast<const Camera*>(comp)) {
@@ -516,7 +521,7 @@ void GlRenderer::State::walk(const SceneObject& o, const Mat4& parent) {
       }
     }
   }
-  for (const auto& child : o.children()) walk(*child, world);
+  for (const auto& child : o.children()) walk(*child, between ? &world : nullptr);
 }
 
 // Rings of directions, close together near the horizon where the colours change fastest.
@@ -1051,7 +1056,7 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   s.environment = nullptr;
   s.sun = nullptr;
   s.sunTravel = Vec3{0.0F, -1.0F, 0.0F};
-  for (const auto& root : world.roots()) s.walk(*root, Mat4{1.0F});
+  for (const auto& root : world.roots()) s.walk(*root, nullptr);
   {
     static const Environment defaults;
     const Environment& env = s.environment ? *s.environment : defaults;
