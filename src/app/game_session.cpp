@@ -70,7 +70,8 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
 
   w.provide(std::make_unique<Settings>(content->settings));
   const Preferences& prefs =
-      w.provide(std::make_unique<Preferences>(openSettingsTable(w.store(), w.log()), w.log()));
+      w.provide(std::make_unique<Preferences>(openSettingsTable(w.store(), w.log()), w.log(),
+                                              options.defaultQuality.value_or(QualityPreset::High)));
   // Each race opens in the view the player last chose.
   RaceCameraView::preferred = prefs.get().firstPerson ? CameraView::FirstPerson : CameraView::Follow;
   Settings adsSettings = content->settings;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/game_scenes.h"
+#include "content/player_settings.h"
 #include "platform/ads/simulated_ads.h"
 #include "platform/world.h"
 
@@ -17,6 +18,9 @@ struct SessionOptions {
   std::optional<std::filesystem::path> storePath;    // none: see `headless`
   std::optional<std::filesystem::path> settingsPath;  // none: dataDir/settings.toml
   std::uint64_t seed = 1;
+  // The picture quality of a player who has stored none (the window's choice for the
+  // machine's graphics); none: High.
+  std::optional<QualityPreset> defaultQuality;
   bool headless = true;  // headless: a fresh temporary store unless one is given; pages only logged
   bool console = true;   // developer log lines on standard output
   // Hoof effects (footsteps, dust, prints): none: on in a window, off headless.

@@ -297,6 +297,11 @@ int main(int argc, char** argv) {
   options.headless = headless;
   options.automated = headless || !commands.empty() || autoplay || demo;
   options.seed = seed;
+  // A player who never picked a quality gets Low where the picture is drawn on the CPU (the
+  // command line's quality, when given, stands instead for the run).
+  if (window && win.qualityFromSettings && window->renderer().softwareRasterised()) {
+    options.defaultQuality = QualityPreset::Low;
+  }
   if (storeOpt->count() > 0) options.storePath = store;
   if (!settings.empty()) options.settingsPath = settings;
   if (replay) {

@@ -460,6 +460,45 @@ SceneObject& buildLevelSetup(World& world, SceneObject& levelsParent, const Leve
   return root;
 }
 
+// ---- progress along the course ------------------------------------------------------------------
+
+namespace {
+
+// The level's centre line as the race measures progress on it. The geometry is cached for
+// the process, so the path outlives every race.
+class CentreLine final : public RaceCourse {
+ public:
+  explicit CentreLine(const TrackPath& path) : path_(&path) {}
+  float locate(Vec3 p, float hint) const override { return path_->locate(p, hint).distance; }
+  float lapLength() const override { return path_->length(); }
+  bool loops() const override { return path_->closed(); }
+
+ private:
+  const TrackPath* path_;
+};
+
+}  // namespace
+
+float raceLength(const LevelData& level) {
+  const TrackPath& path = levelGeometry(level).path;
+  const float len = path.length();
+  float start = path.locate(startPose(level, 0.0F).position).distance;
+  if (level.singleLap()) return std::max(0.0F, level.finish * len - start);
+  // Lap levels start just past the line: the first lap ends at the line.
+  if (start > len * 0.5F) start -= len;
+  return static_cast<float>(level.laps) * len - start;
+}
+
+std::shared_ptr<const RaceCourse> centreLine(const LevelData& level) {
+  return std::make_shared<CentreLine>(levelGeometry(level).path);
+}
+
+void addRaceProgress(SceneObject& racer, const LevelData& level) {
+  auto& run = racer.add<RaceProgress>();
+  run.course = centreLine(level);
+  run.raceLength = raceLength(level);
+}
+
 // ---- opponents ----------------------------------------------------------------------------------
 
 void buildOpponents(World& world, SceneObject& parent, const LevelData& level, Transform* player) {
@@ -497,6 +536,7 @@ void buildOpponents(World& world, SceneObject& parent, const LevelData& level, T
     }
     horse.add<Waypoint>().doPatrol = level.closed;
     horse.add<TimerController>();
+    addRaceProgress(horse, level);
     // The horse and its jockey, in this place's colours; posed from the animator and the
     // horse's own pace.
     const HorseLook& look = opponentLook(i);

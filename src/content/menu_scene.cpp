@@ -264,17 +264,22 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
                       {"Hurdles", &details.barriers},
                       {"Opponents", &details.opponent},
                       {"Laps", &details.laps}};
-  float y = 220.0F;
+  float y = 240.0F;
   for (const Row& row : rows) {
-    UiBuilder::label(w, std::string(row.caption) + "Caption", row.caption, kCenter, {-170, y}, {420, 90},
+    UiBuilder::label(w, std::string(row.caption) + "Caption", row.caption, kCenter, {-170, y}, {420, 80},
                      kBody.sized(50).aligned(TextAlign::Right));
-    *row.field = &UiBuilder::label(w, row.caption, "-", kCenter, {230, y}, {240, 90},
+    *row.field = &UiBuilder::label(w, row.caption, "-", kCenter, {230, y}, {240, 80},
                                    kValue.sized(56).aligned(TextAlign::Left));
-    y -= 100.0F;
+    if (row.field == &details.opponent) {
+      // Under the count, who they are.
+      details.field = &UiBuilder::label(w, "OpponentNames", "-", kCenter, {0, y - 62.0F}, {940, 36}, kSmall.sized(30));
+      y -= 40.0F;
+    }
+    y -= 90.0F;
   }
   // The player's records on this level, under its goals.
   m.leveldetails->add<LevelRecordLine>().line =
-      &UiBuilder::label(w, "Record", "No record yet", kCenter, {0, y + 33.0F}, {940, 42}, kSmall.sized(34).with(kGold));
+      &UiBuilder::label(w, "Record", "No record yet", kCenter, {0, y + 23.0F}, {940, 42}, kSmall.sized(34).with(kGold));
   start = &ui.button(w, "Play", "Start", kBottom, {170, 40}, {320, 110}, runs(mm->world(), {UiVerb::StartLevel}), "video_button");
   ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, runs(mm->world(), {UiVerb::Back}));
   return details;
@@ -317,7 +322,7 @@ std::vector<GarageHorse> garageHorses() {
   return horses;
 }
 
-MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& horses) {
+MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& horses, const LevelSet* levels) {
   MenuSceneParts parts;
   SceneObject& root = world.createObject("MenuManager");
   MenuManager& m = root.add<MenuManager>();
@@ -375,10 +380,20 @@ MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& hors
   buildQuit(ui, canvas, m);
   buildSettingsScreen(world, ui, canvas, *m.MainmenuPanel);
   parts.details = &buildDetails(ui, canvas, m, parts.startButton);
+  if (levels) {
+    for (const LevelData& level : levels->levels) {
+      LevelField f;
+      f.laps = level.laps;
+      for (const OpponentData& o : level.opponents) f.opponents.push_back(o.name);
+      parts.details->fields.push_back(std::move(f));
+    }
+  }
   buildLoading(canvas, m);
   return parts;
 }
 
-void buildMenuScene(World& world, const GameContent& /*content*/) { buildMenuScene(world, garageHorses()); }
+void buildMenuScene(World& world, const GameContent& content) {
+  buildMenuScene(world, garageHorses(), &content.levels);
+}
 
 }  // namespace gallop

@@ -15,6 +15,7 @@ class MenuManager;
 class MoveAround;
 class World;
 struct GameContent;
+struct LevelSet;
 
 // One horse of the garage: its skin and what its details card says.
 struct GarageHorse {
@@ -36,8 +37,9 @@ struct MenuSceneParts {
   Button* startButton = nullptr;  // the details panel's start button
 };
 
-// Builds the menu scene into `world` (from a scene builder) with the given garage.
-MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& horses);
+// Builds the menu scene into `world` (from a scene builder) with the given garage; the level
+// details tell each level's field and laps from `levels` (none: they show "-").
+MenuSceneParts buildMenuScene(World& world, const std::vector<GarageHorse>& horses, const LevelSet* levels = nullptr);
 
 // The game's menu scene: the garage of garageHorses().
 void buildMenuScene(World& world, const GameContent& content);

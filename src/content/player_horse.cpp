@@ -132,6 +132,9 @@ PlayerHorseParts buildPlayerHorse(World& world, SceneObject& parent, const Playe
   parts.controller = &controller;
 
   horse.add<TimerController>();
+  RaceProgress& run = horse.add<RaceProgress>();
+  run.course = wiring.course;
+  run.raceLength = wiring.raceLength;
 
   distance& progress = horse.add<distance>();
   progress.progressbarr = wiring.progressBar;

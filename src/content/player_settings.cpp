@@ -212,7 +212,12 @@ std::map<std::string, std::string> PlayerSettings::rows() const {
 }
 
 PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>& rows, Log& log) {
-  PlayerSettings p;
+  return fromRows(rows, log, PlayerSettings{});
+}
+
+PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>& rows, Log& log,
+                                        const PlayerSettings& base) {
+  PlayerSettings p = base;
   auto refuse = [&](const std::string& name, const std::string& value, const std::string& what,
                     const std::string& dflt) {
     log.error("settings: '" + name + "' = '" + value + "' is not " + what + "; the default " + dflt + " is used");
@@ -238,7 +243,7 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
   number("music_volume", 0, 100, p.musicVolume);
   number("effects_volume", 0, 100, p.effectsVolume);
   choice("fullscreen", "off", "on", p.fullscreen);
-  bool high = true;
+  bool high = base.quality == QualityPreset::High;
   choice("quality", "low", "high", high);
   p.quality = high ? QualityPreset::High : QualityPreset::Low;
   number("tilt_sensitivity", kTiltMin, kTiltMax, p.tiltSensitivity);
@@ -314,10 +319,14 @@ PlayerSettings PlayerSettings::fromRows(const std::map<std::string, std::string>
   return p;
 }
 
-Preferences::Preferences(std::unique_ptr<SettingsStorage> storage, Log& log) : storage_(std::move(storage)) {
+Preferences::Preferences(std::unique_ptr<SettingsStorage> storage, Log& log, QualityPreset defaultQuality)
+    : storage_(std::move(storage)) {
+  values_.quality = defaultQuality;
   if (!storage_) return;
   const auto rows = storage_->load();
-  values_ = PlayerSettings::fromRows(rows, log);
+  PlayerSettings defaults;
+  defaults.quality = defaultQuality;
+  values_ = PlayerSettings::fromRows(rows, log, defaults);
   const auto used = values_.rows();
   // A refused row is no choice: it does not read back as stored, the default standing in.
   const auto quality = rows.find("quality");
@@ -338,15 +347,39 @@ bool Preferences::suggestQuality(QualityPreset quality) {
   return true;
 }
 
+void Preferences::holdQuality(QualityPreset quality) {
+  if (this->quality() != quality) ++revision_;
+  held_ = quality;
+}
+
 void Preferences::change(const std::function<void(PlayerSettings&)>& edit) {
   const auto before = values_.rows();
-  edit(values_);
+  bool picked = false;
+  if (held_) {
+    // The player changes what is in force; a quality left alone stays held, unwritten.
+    PlayerSettings next = values_;
+    next.quality = *held_;
+    edit(next);
+    picked = next.quality != *held_;
+    if (picked) {
+      held_.reset();
+    } else {
+      next.quality = values_.quality;
+    }
+    values_ = next;
+  } else {
+    edit(values_);
+  }
   std::map<std::string, std::string> changed;
-  for (const auto& [k, v] : values_.rows()) {
+  const auto after = values_.rows();
+  for (const auto& [k, v] : after) {
     auto it = before.find(k);
     if (it == before.end() || it->second != v || unsynced_.contains(k)) changed[k] = v;
   }
   unsynced_.clear();
+  // The player's pick over a held quality is written and drawn at, even where the settings
+  // already said the same.
+  if (picked) changed["quality"] = after.at("quality");
   if (changed.empty()) return;
   ++revision_;
   if (changed.contains("quality")) qualityStored_ = true;

@@ -100,6 +100,9 @@ struct PlayerSettings {
   // setting's (a bad number, an unknown key name, out of range) is refused with one error line
   // on `log` naming it, and the default is used. A key bound twice stays with its first
   // binding; the other is dropped alone, with a line (see the source). Unknown rows are ignored.
+  // `base` stands for what is missing or refused (the refusal names its value).
+  static PlayerSettings fromRows(const std::map<std::string, std::string>& rows, Log& log,
+                                 const PlayerSettings& base);
   static PlayerSettings fromRows(const std::map<std::string, std::string>& rows, Log& log);
   bool operator==(const PlayerSettings&) const = default;
 };
@@ -130,9 +133,10 @@ class MemorySettingsStorage final : public SettingsStorage {
 // The player's settings for the run, a world service: read at start, written on each change.
 class Preferences {
  public:
-  // Reads `storage` (refusing bad rows on `log`).
+  // Reads `storage` (refusing bad rows on `log`). `defaultQuality` is the picture quality of
+  // a player who has stored none, or whose stored row is refused: the machine's own choice.
   // Rows it refused stay as stored until the next change, which writes what is used instead.
-  Preferences(std::unique_ptr<SettingsStorage> storage, Log& log);
+  Preferences(std::unique_ptr<SettingsStorage> storage, Log& log, QualityPreset defaultQuality = QualityPreset::High);
 
   const PlayerSettings& get() const { return values_; }
   // Applies `edit` and writes the rows it changed.
@@ -143,6 +147,12 @@ class Preferences {
   // for the run without being written, until the player picks one. False, and nothing
   // changes, when the player's choice is stored.
   bool suggestQuality(QualityPreset quality);
+  // The quality this run is drawn at whatever is stored (the command line's): the options
+  // screen shows it and the window keeps to it, nothing is written and the stored settings
+  // are left as they are; the player's next pick replaces it.
+  void holdQuality(QualityPreset quality);
+  // The picture quality in force: the held one, else the settings'.
+  QualityPreset quality() const { return held_.value_or(values_.quality); }
 
  private:
   std::unique_ptr<SettingsStorage> storage_;
@@ -150,6 +160,7 @@ class Preferences {
   int revision_ = 0;
   bool qualityStored_ = false;  // the storage holds the player's own choice
   std::set<std::string> unsynced_;  // rows stored otherwise than used (refused at load)
+  std::optional<QualityPreset> held_;
 };
 
 // The world's settings, or the defaults when it has none (tests of a bare world).

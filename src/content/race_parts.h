@@ -18,6 +18,7 @@
 namespace gallop {
 
 class GController;
+class RaceCourse;
 class HorseController;
 class Camera;
 class Image;
@@ -83,6 +84,15 @@ SceneObject& buildLevelSetup(World& world, SceneObject& levelsParent, const Leve
 // horse (Horse3.PlayerHorse).
 void buildOpponents(World& world, SceneObject& parent, const LevelData& level, Transform* player);
 
+// Metres a racer runs from the start to the finish line of `level`: to the finish on a
+// single-lap course, every lap round to the line on a lap level.
+float raceLength(const LevelData& level);
+// The level's centre line, as racers' progress is measured along it.
+std::shared_ptr<const RaceCourse> centreLine(const LevelData& level);
+// Gives `racer` its progress along the level's centre line (RaceProgress), for the HUD's
+// progress bar and the results' expected times.
+void addRaceProgress(SceneObject& racer, const LevelData& level);
+
 // ---- player horse ----------------------------------------------------------------------
 struct PlayerHorseParts {
   SceneObject* root = nullptr;        // GController.horseAndrider
@@ -98,6 +108,9 @@ struct PlayerHorseWiring {
   Image* staminaBar = nullptr;                   // HUD stamina bar (fill is the stamina)
   class Slider* progressBar = nullptr;           // HUD progress bar, driven by `distance`
   std::vector<SceneObject*> progressMarkers;     // the level's six markers
+  // What the horse's progress is measured along, and how far its race runs.
+  std::shared_ptr<const RaceCourse> course;
+  float raceLength = 0.0F;
   StartPose start;
 };
 // Builds the player's horse and rider under `parent`, hidden until the race begins.

@@ -122,7 +122,8 @@ SceneObject& panel(SceneObject& parent, std::string name) {
 }
 
 // Six rows of place, name and time, names and times reading "--:--.-" until the race fills them.
-void resultsTable(SceneObject& box, float tableTop, std::vector<Text*>& names, std::vector<Text*>& times) {
+void resultsTable(SceneObject& box, float tableTop, std::vector<Text*>& names, std::vector<Text*>& times,
+                  int rows) {
   SceneObject& table = UiBuilder::widget(box, "Table", kTop, {0, -tableTop}, {900, 390});
   table.add<Image>().sprite = "scroll_view";
   const TextStyle header = kSmall.with(kGold);
@@ -132,7 +133,8 @@ void resultsTable(SceneObject& box, float tableTop, std::vector<Text*>& names, s
   static constexpr std::array<const char*, kResultRows> kPlaces = {"1st", "2nd", "3rd", "4th", "5th", "6th"};
   const std::string placeholder(GController::kPlaceholder);
   const TextStyle row = kBody.sized(40);
-  for (int i = 0; i < kResultRows; ++i) {
+  // One row for each racer of the field: a race run alone has the player's row only.
+  for (int i = 0; i < std::clamp(rows, 1, kResultRows); ++i) {
     const float y = -64.0F - 53.0F * static_cast<float>(i);
     const std::string n = std::to_string(i + 1);
     UiBuilder::label(table, "Place" + n, kPlaces[static_cast<std::size_t>(i)], kTop, {-330, y}, {160, 50},
@@ -233,6 +235,8 @@ void buildRaceScene(World& w, const GameContent& content) {
                                ? assets.horseSkins[static_cast<std::size_t>(horseIndex)]
                                : assets.horseSkins.front();
   const StartPose start = chosen ? startPose(*chosen, 0.0F) : StartPose{Vec3{0.0F}, identityRotation()};
+  // The player and the level's opponents.
+  const int fieldSize = 1 + (chosen ? static_cast<int>(chosen->opponents.size()) : 0);
   const Quat facing = levelFacing(start.rotation);
 
   // ---- controller ----
@@ -308,7 +312,10 @@ void buildRaceScene(World& w, const GameContent& content) {
   const TextStyle value = kValue.sized(54).aligned(TextAlign::Left);
   UiBuilder::image(card, "HurdleIcon", "hurdle", kTopLeft, {22, -22}, {76, 76});
   UiBuilder::label(card, "HurdlesCaption", "Hurdles", kTopLeft, {112, -28}, {200, 64}, caption);
-  gc.hurdlesText = &UiBuilder::label(card, "HurdlesCount", "00/" + twoDigits(MenuManager::barriers), kTopLeft,
+  gc.hurdlesOnCourse = chosen ? static_cast<std::int32_t>(chosen->hurdles.size()) : 0;
+  const bool lapLevel = chosen && !chosen->singleLap();
+  gc.hurdlesText = &UiBuilder::label(card, "HurdlesCount",
+                                     "00/" + twoDigits(lapLevel ? gc.hurdlesOnCourse : MenuManager::barriers), kTopLeft,
                                      {330, -28}, {210, 64}, value);
   UiBuilder::label(card, "RankCaption", "Target rank", kTopLeft, {30, -106}, {290, 56}, caption);
   gc.rank = &UiBuilder::label(card, "RankValue", std::to_string(MenuManager::rank), kTopLeft, {330, -106},
@@ -432,7 +439,7 @@ void buildRaceScene(World& w, const GameContent& content) {
       UiBuilder::image(box, "StarSlot" + std::to_string(i + 1), "star", kTop, {at.x, at.y + size * 0.5F}, {size, size},
                        kStarSlot);
     }
-    resultsTable(box, 296.0F, gc.compitatorsName, gc.compitatorsTime);
+    resultsTable(box, 296.0F, gc.compitatorsName, gc.compitatorsTime, fieldSize);
     // The player's record on this level: filled when the results show.
     recordLine = &UiBuilder::label(box, "Record", "No record yet", kBottom, {0, 188}, {1000, 44}, kBody.sized(36).with(kGold));
     SceneObject& reward = UiBuilder::widget(box, "RewardRow", kBottom, {0, 124}, {420, 60});
@@ -470,7 +477,7 @@ void buildRaceScene(World& w, const GameContent& content) {
     SceneObject& box = UiBuilder::window(fail, "Window", {0, -kResultsDrop}, kFailSize);
     UiBuilder::label(box, "Title", "Level Failed", kTop, {0, -14}, {1000, 88}, kHeading.sized(76).with(kHealthColor));
     gc.reason = &UiBuilder::label(box, "Reason", "Target not achieved", kTop, {0, -104}, {1000, 56}, kBody.sized(40));
-    resultsTable(box, 176.0F, gc.oppFailName, gc.failTime);
+    resultsTable(box, 176.0F, gc.oppFailName, gc.failTime, fieldSize);
     UiBuilder::image(box, "HurdleIcon", "hurdle", kBottom, {-300, 132}, {60, 60});
     UiBuilder::label(box, "HurdlesCaption", "Hurdles cleared", kBottom, {-60, 132}, {400, 60},
                      kBody.aligned(TextAlign::Left));
@@ -518,6 +525,10 @@ void buildRaceScene(World& w, const GameContent& content) {
   horseWiring.staminaBar = &stamina;
   horseWiring.progressBar = &progressBar;
   horseWiring.progressMarkers = markers;
+  if (chosen) {
+    horseWiring.course = centreLine(*chosen);
+    horseWiring.raceLength = raceLength(*chosen);
+  }
   horseWiring.start = start;
   const PlayerHorseParts player = buildPlayerHorse(w, racers, horseWiring);
   gc.horseAndrider = player.root;
@@ -526,6 +537,12 @@ void buildRaceScene(World& w, const GameContent& content) {
                                : player.root     ? &player.root->transform()
                                                  : nullptr;
   if (chosen) buildOpponents(w, opponents, *chosen, playerTransform);
+  if (player.root) gc.racers.push_back(player.root);
+  if (chosen) {
+    for (const OpponentData& o : chosen->opponents) {
+      if (SceneObject* horse = opponents.findChild(o.name)) gc.racers.push_back(horse);
+    }
+  }
 
   if (player.root) addObstacleSensor(*player.root, health);
 

@@ -74,7 +74,10 @@ void SettingsScreen::refresh() {
   setText(effectsValue, percent(s.effectsVolume));
   setText(tiltValue, percent(s.tiltSensitivity));
   setText(fullscreenValue, s.fullscreen ? "On" : "Off");
-  setText(qualityValue, s.quality == QualityPreset::High ? "High" : "Low");
+  // The quality the picture is drawn at, which the command line may hold for the run.
+  const Preferences* prefs = world().service<Preferences>();
+  const QualityPreset quality = prefs ? prefs->quality() : s.quality;
+  setText(qualityValue, quality == QualityPreset::High ? "High" : "Low");
   setText(ghostValue, s.ghost ? "On" : "Off");
   setText(cameraValue, s.firstPerson ? "Rider's view" : "Follow");
   for (GameAction a : kGameActions) {

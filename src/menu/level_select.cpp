@@ -31,16 +31,26 @@ void LevelDetails::onEnable() {
     MenuManager::rank = goals.rank;
     MenuManager::barriers = goals.barriers;
   }
-  const bool tutorial = MenuManager::currentLevel == 1;
-  const auto set = [this](Text* label, std::string text, const char* field) {
+  const auto set = [this](Text* label, std::string text, const char* name) {
     if (!label) {
-      log().errorOnce(std::string("LevelDetails: ") + field + " is not wired");
+      log().errorOnce(std::string("LevelDetails: ") + name + " is not wired");
       return;
     }
     label->text = std::move(text);
   };
-  set(opponent, tutorial ? "0" : "4", "opponent");
-  set(laps, "1", "laps");
+  // The field and the laps as the level data has them.
+  const long long index = static_cast<long long>(MenuManager::currentLevel) - 1;
+  const LevelField* race =
+      index >= 0 && index < static_cast<long long>(fields.size()) ? &fields[static_cast<std::size_t>(index)] : nullptr;
+  set(opponent, race ? std::to_string(race->opponents.size()) : "-", "opponent");
+  set(laps, race ? std::to_string(race->laps) : "-", "laps");
+  if (field) {
+    std::string names;
+    for (const std::string& n : race ? race->opponents : std::vector<std::string>{}) {
+      names += (names.empty() ? "" : ", ") + n;
+    }
+    field->text = race && race->opponents.empty() ? "You ride alone" : names;
+  }
   set(rank, std::to_string(MenuManager::rank), "rank");
   set(barriers, std::to_string(MenuManager::barriers), "barriers");
   set(level, std::to_string(MenuManager::currentLevel), "level");

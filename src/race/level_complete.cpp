@@ -1,6 +1,4 @@
 // The completion sequence: coins, unlock, results table and stars.
-#include <algorithm>
-
 #include "ads/ads_manager.h"
 #include "menu/menu_manager.h"
 #include "platform/audio.h"
@@ -42,19 +40,14 @@ void GController::CompleteLevel() {
     hide(hud, "hud");
     game_coins = progress::addSaturating(store.getInt(progress::kGameCoins), progress::kRaceReward);
     store.setInt(progress::kGameCoins, game_coins);
-    LapsComp::resetCounters();
+    // The lap counters are not set back here: the race goes on behind the panel, and
+    // opponents still on their last lap must finish it as the line counts it. Every way out
+    // of the race (restart, the menu) sets them back.
   }
 
   if (level >= world().store().getInt(progress::kLevels)) world().store().setInt(progress::kLevels, level);
 
-  const FinishOrder order = finishOrder();
-  for (std::size_t i = 0; i < order.Positions.size(); ++i) {
-    if (Text* name = row(compitatorsName, i, "compitatorsName")) name->text = order.Positions[i];
-  }
-  for (std::size_t i = 0; i < order.timeVal.size(); ++i) {
-    if (Text* t = row(compitatorsTime, i, "compitatorsTime")) t->text = order.timeVal[i];
-  }
-  if (level >= 2) rankingsystem();
+  rankingsystem();
 }
 
 void GController::show_star() {
@@ -86,23 +79,8 @@ void GController::Stars(int i) {
 }
 
 void GController::rankingsystem() {
-  std::size_t cursor = 0;
-  const auto anyRowReads = [this](std::string_view name) {
-    return std::any_of(compitatorsName.begin(), compitatorsName.end(),
-                       [&](const Text* t) { return t && t->text == name; });
-  };
-  for (std::size_t i = 0; i < compitatorsName.size(); ++i) {
-    Text* name = row(compitatorsName, i, "compitatorsName");
-    // With five names for six rows, a sixth placeholder (no finisher at all) stays as it is.
-    if (name && name->text == kPlaceholder && cursor < std::size(kOpponentNames)) {
-      const std::string_view candidate = kOpponentNames[cursor];
-      if (!anyRowReads(candidate)) {
-        name->text = std::string(candidate);
-        ++cursor;
-      }
-    }
-    if (Text* t = row(compitatorsTime, i, "compitatorsTime")) t->text = inventedTime(i);
-  }
+  results_ = standings();
+  fillTable(compitatorsName, compitatorsTime, "compitatorsName", "compitatorsTime");
 }
 
 }  // namespace gallop

@@ -30,22 +30,8 @@ void GController::LevelFail(int value) {
       ads->ShowAds();
       ads->showBanner();
     }
-    const FinishOrder order = finishOrder();
-    for (std::size_t i = 0; i < order.Positions.size(); ++i) {
-      Text* name = row(oppFailName, i, "oppFailName");
-      if (!name) continue;
-      name->text = order.Positions[i];
-      if (name->text == "Player") {
-        name->color = Color::red();
-        if (Text* t = row(failTime, i, "failTime")) t->color = Color::red();
-      }
-    }
-    for (std::size_t i = 0; i < order.timeVal.size(); ++i) {
-      if (Text* t = row(failTime, i, "failTime")) t->text = order.timeVal[i];
-    }
     if (hurdlesTextFailpanel) {
-      hurdlesTextFailpanel->text =
-          twoDigits(hurdlesTouched) + "/" + std::to_string(MenuManager::barriers);
+      hurdlesTextFailpanel->text = twoDigits(hurdleCount()) + "/" + std::to_string(hurdleTotal());
       if (hurdlesTouched < MenuManager::barriers) hurdlesTextFailpanel->color = Color::red();
     } else {
       missing("hurdlesTextFailpanel");
@@ -58,17 +44,13 @@ void GController::LevelFail(int value) {
 
 void GController::rankingsystemfail() {
   log().info("chal ra?0");
-  std::size_t cursor = 0;
-  for (std::size_t r = 0; r < oppFailName.size(); ++r) {
-    Text* name = row(oppFailName, r, "oppFailName");
-    if (name && name->text == "Player") {
-      log().info("chal ra?1");
-    } else if (name && cursor < std::size(kOpponentNames)) {
-      name->text = std::string(kOpponentNames[cursor]);
-      ++cursor;
-    }
-    // A row that would need a sixth name (no player in the table) keeps its text.
-    if (Text* t = row(failTime, r, "failTime")) t->text = inventedTime(r);
+  results_ = standings();
+  fillTable(oppFailName, failTime, "oppFailName", "failTime");
+  for (std::size_t r = 0; r < results_.size() && r < oppFailName.size(); ++r) {
+    if (!results_[r].player) continue;
+    log().info("chal ra?1");
+    if (oppFailName[r]) oppFailName[r]->color = Color::red();
+    if (r < failTime.size() && failTime[r]) failTime[r]->color = Color::red();
   }
 }
 

@@ -1,5 +1,6 @@
 #include "race/race_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ads/ads_manager.h"
@@ -11,6 +12,7 @@
 #include "platform/world.h"
 #include "race/fades.h"
 #include "race/progress.h"
+#include "race/race_clock.h"
 #include "race/race_format.h"
 #include "track/finish_line.h"
 
@@ -120,7 +122,17 @@ void GController::TUToneOPen() {
 // ---- HUD ----------------------------------------------------------------------------------------
 
 void GController::update() {
-  setText(hurdlesText, twoDigits(hurdlesTouched) + "/" + twoDigits(MenuManager::barriers), "hurdlesText");
+  setText(hurdlesText, twoDigits(hurdleCount()) + "/" + twoDigits(hurdleTotal()), "hurdlesText");
+}
+
+std::int32_t GController::hurdleTotal() const {
+  if (LapsComp::instance && hurdlesOnCourse > 0) return hurdlesOnCourse;
+  return MenuManager::barriers;
+}
+
+std::int32_t GController::hurdleCount() const {
+  const std::int32_t total = hurdleTotal();
+  return total > 0 ? std::min(hurdlesTouched, total) : hurdlesTouched;
 }
 
 // ---- commands -----------------------------------------------------------------------------------
@@ -294,8 +306,43 @@ FinishOrder GController::finishOrder() const {
   return {kNone, kNone};
 }
 
-std::string GController::inventedTime(std::size_t index) {
-  return "0" + std::to_string(index + 1) + ":" + std::to_string(world().random().range(10, 59));
+std::vector<Standing> GController::standings() {
+  std::vector<RacerState> field;
+  for (std::size_t i = 0; i < racers.size(); ++i) {
+    SceneObject* racer = racers[i];
+    if (!racer) {
+      log().errorOnce("GController: racers entry " + std::to_string(i) + " is not set");
+      continue;
+    }
+    RacerState r;
+    r.name = racer->name();
+    r.tag = racer->tag();
+    r.player = racer->compareTag("Player");
+    const TimerController* clock = racer->get<TimerController>();
+    r.racing = clock && clock->started();
+    if (RaceProgress* run = racer->get<RaceProgress>(); run && clock) {
+      run->refresh();
+      r.projected = run->projectedSeconds(clock->elapsed());
+    }
+    field.push_back(std::move(r));
+  }
+  const FinishOrder order = finishOrder();
+  return rankStandings(order.Positions, order.timeVal, field);
+}
+
+void GController::fillTable(std::vector<Text*>& names, std::vector<Text*>& times, const char* namesField,
+                            const char* timesField) {
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    if (Text* name = row(names, i, namesField)) name->text = results_[i].name;
+    if (Text* t = row(times, i, timesField)) t->text = results_[i].time;
+  }
+  // A table with more rows than the field shows nothing in the rest.
+  for (std::size_t i = results_.size(); i < names.size(); ++i) {
+    if (names[i]) names[i]->text.clear();
+  }
+  for (std::size_t i = results_.size(); i < times.size(); ++i) {
+    if (times[i]) times[i]->text.clear();
+  }
 }
 
 // ---- wiring helpers ------------------------------------------------------------------------------------

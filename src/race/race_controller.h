@@ -10,6 +10,7 @@
 
 #include "platform/handle.h"
 #include "platform/object.h"
+#include "race/results.h"
 
 namespace gallop {
 
@@ -79,6 +80,12 @@ class GController : public Component {
   StarRatingEffect* myStarFxController = nullptr;
   SceneObject* fxcam = nullptr;
   AudioSource* gameplaymusic = nullptr;
+  // The field of this race: the player's horse, then every opponent that races the level.
+  // Each carries its race clock and its progress along the course.
+  std::vector<SceneObject*> racers;
+  // Hurdles standing on the course. A lap level asks for none: its HUD counts the course's
+  // hurdles, each once, as the clear volumes count them.
+  std::int32_t hurdlesOnCourse = 0;
 
   // ---- class-level values ----
   // The controller of the running race; reads as none once that scene is gone.
@@ -141,16 +148,27 @@ class GController : public Component {
   // single-lap recorder's otherwise.
   FinishOrder finishOrder() const;
 
-  // Opponent names given to the results rows of racers that have not finished, in order.
-  static constexpr std::string_view kOpponentNames[5] = {"Opponent 2", "Opponent 4", "Opponent 1",
-                                                         "Opponent 3", "Opponent 5"};
+  // The results as they stand now: racers at the line in crossing order, then the ones still
+  // on the course by their expected time. Only racers who race are in it.
+  std::vector<Standing> standings();
+  // The rows the results tables were last filled with.
+  const std::vector<Standing>& results() const { return results_; }
+
+  // The HUD's hurdle count and what it counts towards: the level's target on single-lap
+  // levels, the course's hurdles on lap levels; the count never passes its total.
+  std::int32_t hurdleTotal() const;
+  std::int32_t hurdleCount() const;
+
+  // What a results row reads before the table is filled.
   static constexpr std::string_view kPlaceholder = "--:--.-";
 
  private:
   void Stars(int i);
   void sendLevelEvent(std::string_view event, int value);
-  // The invented time of results row `row`: "0<place>:<10…58>".
-  std::string inventedTime(std::size_t row);
+  // Writes `results_` into a results table; rows past the field are left blank.
+  void fillTable(std::vector<Text*>& names, std::vector<Text*>& times, const char* namesField,
+                 const char* timesField);
+  std::vector<Standing> results_;
 
   // Show/hide a wired object; a missing one is reported once and the step skipped.
   void show(SceneObject* object, const char* field);

@@ -1,5 +1,6 @@
 #pragma once
-// Number texts shared by the race HUD and the results panels.
+// Number and time texts shared by the race HUD, the results panels, the records and the
+// level details.
 #include <cstdio>
 #include <string>
 
@@ -11,5 +12,13 @@ inline std::string twoDigits(int value) {
   std::snprintf(buf, sizeof buf, "%02d", value);
   return buf;
 }
+
+// A race time as every screen shows it: whole minutes, then seconds with two digits and two
+// decimals ("1:08.94"). Rounded to the hundredth first, so 59.996 reads 1:00.00, never
+// 0:60.00. Negative or not a number: "-:--.--".
+std::string formatRaceTime(double seconds);
+
+// An expected time, not yet run: "≈ 1:02.4", to the tenth.
+std::string formatProjectedTime(double seconds);
 
 }  // namespace gallop

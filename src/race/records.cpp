@@ -13,6 +13,7 @@
 #include "race/ghost.h"
 #include "race/race_clock.h"
 #include "race/race_controller.h"
+#include "race/race_format.h"
 
 namespace gallop {
 
@@ -117,14 +118,7 @@ RecordOutcome Records::complete(int level, double seconds, int place, int stars,
 
 // ---- texts ----------------------------------------------------------------------------------
 
-std::string formatRecordTime(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0.0) return "-:--.--";
-  // Rounded to the hundredth first, so 59.999 reads 1:00.00 and never 0:60.00.
-  const long long hundredths = std::llround(seconds * 100.0);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld:%02lld.%02lld", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
-  return buf;
-}
+std::string formatRecordTime(double seconds) { return formatRaceTime(seconds); }
 
 std::string placeName(int place) {
   const int tens = place % 100;

@@ -72,11 +72,12 @@ class Records {
   long long revision_ = 0;
 };
 
-// "1:05.40": whole minutes, then seconds with two decimals and a leading zero.
+// "1:05.40": the race time as every screen shows it (formatRaceTime).
 std::string formatRecordTime(double seconds);
 // "1st", "2nd", "3rd", "4th"…
 std::string placeName(int place);
-// A race-clock text ("1:5.44", as the race clock writes it) in seconds; none if it is not one.
+// A race-clock text ("1:05.44", or "1:5.44" as older clocks wrote it) in seconds; none if it
+// is not one.
 std::optional<double> parseRaceClock(const std::string& text);
 
 // The line of the level details panel: the level's records, or that it has none.

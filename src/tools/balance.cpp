@@ -15,6 +15,7 @@
 #include "menu/menu_manager.h"
 #include "platform/ui.h"
 #include "race/race_controller.h"
+#include "race/records.h"
 #include "track/finish_line.h"
 #include "track/waypoint.h"
 
@@ -26,44 +27,6 @@ constexpr double kFrame = HeadlessRunner::kFrame;
 constexpr double kRaceLimit = 600.0;  // s of game time; no level comes near it
 
 bool shown(const SceneObject* o) { return o && o->live(); }
-
-// "m:ss.hh" as seconds; negative when it is not a clock reading.
-double clockSeconds(const std::string& text) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos) return -1.0;
-  try {
-    return std::stod(text.substr(0, colon)) * 60.0 + std::stod(text.substr(colon + 1));
-  } catch (...) {
-    return -1.0;
-  }
-}
-
-// Follows a racer along the centre line, laps unrolled.
-struct Progress {
-  float lastDistance = -1.0F;
-  float distance = 0.0F;  // metres from the start of the centre line, all laps
-  void update(const TrackPath& path, Vec3 position) {
-    const TrackLocation here = path.locate(position, lastDistance);
-    if (lastDistance < 0.0F) {
-      distance = here.distance;
-    } else {
-      float step = here.distance - lastDistance;
-      const float len = path.length();
-      if (path.closed() && step < -len / 2) step += len;
-      if (path.closed() && step > len / 2) step -= len;
-      distance += step;
-    }
-    lastDistance = here.distance;
-  }
-};
-
-struct Rival {
-  std::string entry;  // how the finish recorder lists it
-  float pace = 0.0F;  // m/s along the centre line
-  Transform* body = nullptr;
-  Progress progress;
-  double arrived = -1.0;  // race time of its first arrival, < 0 before
-};
 
 }  // namespace
 
@@ -176,23 +139,6 @@ RaceOutcome playRace(const std::filesystem::path& dataDir, const RaceRequest& re
   for (HorseGait* gait : world.findObjectsOfType<HorseGait>(true)) gait->setEnabled(false);
   for (RiderPose* pose : world.findObjectsOfType<RiderPose>(true)) pose->setEnabled(false);
 
-  const LevelGeometry& geo = levelGeometry(*level);
-  const TrackPath& path = geo.path;
-  const float finishAt =
-      level->singleLap() ? level->finish * path.length() : path.length() * static_cast<float>(level->laps);
-  std::vector<Rival> rivals;
-  for (Waypoint* w : world.findObjectsOfType<Waypoint>(true)) {
-    const std::string& name = w->object().name();
-    for (std::size_t i = 0; i < level->opponents.size(); ++i) {
-      if (level->opponents[i].name != name) continue;
-      Rival r;
-      r.entry = level->singleLap() ? name : "Opponent" + std::to_string(i + 1);
-      r.pace = level->opponents[i].speed;
-      r.body = &w->transform();
-      rivals.push_back(std::move(r));
-    }
-  }
-
   const auto arrivals = [&]() -> const std::vector<std::string>* {
     if (level->singleLap()) return trigCube::instance ? &trigCube::instance->Positions : nullptr;
     return LapsComp::instance ? &LapsComp::instance->Positions : nullptr;
@@ -206,30 +152,16 @@ RaceOutcome playRace(const std::filesystem::path& dataDir, const RaceRequest& re
     return g && (shown(g->completePanel) || shown(g->failPanel) || shown(g->rateusPanel));
   };
 
-  // Race until the player is listed at the line, noting when each opponent got there.
-  std::size_t seen = 0;
-  double raceStart = -1.0;
+  // Race until the player is listed at the line.
   int playerIndex = -1;
   for (double t = 0.0; t < kRaceLimit && playerIndex < 0; t += kFrame) {
     frame();
-    if (raceStart < 0.0) {
-      // The race clocks start when the horses are first shown.
-      const HorseController* horse = world.findObjectOfType<HorseController>(false);
-      if (horse && horse->object().live()) raceStart = world.time().time();
-    }
-    for (Rival& r : rivals) {
-      if (r.body && r.body->object().live()) r.progress.update(path, r.body->position());
-    }
     const auto* list = arrivals();
     if (!list) continue;
-    for (; seen < list->size(); ++seen) {
-      const std::string& who = (*list)[seen];
-      if (who.rfind("Player", 0) == 0) {
-        playerIndex = static_cast<int>(seen);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if ((*list)[i].rfind("Player", 0) == 0) {
+        playerIndex = static_cast<int>(i);
         break;
-      }
-      for (Rival& r : rivals) {
-        if (r.entry == who && r.arrived < 0.0) r.arrived = world.time().time() - raceStart;
       }
     }
   }
@@ -241,21 +173,32 @@ RaceOutcome playRace(const std::filesystem::path& dataDir, const RaceRequest& re
   out.place = playerIndex + 1;
   const GController* g = GController::gc.get();
   out.hurdles = g ? g->hurdlesTouched : 0;
-  const double arrived = world.time().time() - raceStart;
   const auto* times = arrivalTimes();
-  const double clock =
-      times && static_cast<std::size_t>(playerIndex) < times->size() ? clockSeconds((*times)[playerIndex]) : -1.0;
-  out.seconds = clock >= 0.0 ? clock : arrived;
+  const auto clock = times && static_cast<std::size_t>(playerIndex) < times->size()
+                         ? parseRaceClock((*times)[static_cast<std::size_t>(playerIndex)])
+                         : std::nullopt;
+  out.seconds = clock.value_or(0.0);
 
-  // Opponents still out on the course would arrive when their pace brings them to the line.
+  // The gaps are the results table's, as the player sees it at the line: opponents already
+  // there by their clocks, the others by the time their pace so far brings them in.
   bool any = false;
-  for (const Rival& r : rivals) {
-    const double when =
-        r.arrived >= 0.0 ? r.arrived : arrived + std::max(0.0F, finishAt - r.progress.distance) / std::max(r.pace, 0.1F);
-    const double gap = when - arrived;
+  for (const Standing& s : g ? g->results() : std::vector<Standing>{}) {
+    if (s.player || s.seconds < 0.0) continue;
+    const double gap = s.seconds - out.seconds;
     if (!any || std::abs(gap) < std::abs(out.gapNearest)) out.gapNearest = gap;
     if (!any || gap > out.gapLast) out.gapLast = gap;
     any = true;
+  }
+
+  if (request.watchField) {
+    const std::size_t field = level->opponents.size() + 1;
+    until([&] { return arrivals() && arrivals()->size() >= field; }, 300.0);
+    if (const auto* list = arrivals(); list && (times = arrivalTimes())) {
+      for (std::size_t i = 0; i < list->size() && i < times->size(); ++i) {
+        if ((*list)[i].rfind("Player", 0) == 0) continue;
+        if (const auto t = parseRaceClock((*times)[i])) out.fieldAtLine.push_back(*t);
+      }
+    }
   }
 
   if (!until(ended, 30.0) || !(g = GController::gc.get())) {

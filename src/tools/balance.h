@@ -25,6 +25,9 @@ struct RaceOutcome {
   // and the last opponent's.
   double gapNearest = 0.0;
   double gapLast = 0.0;
+  // With RaceRequest::watchField: each opponent's race time as the finish order recorded it
+  // when it crossed the line, after the player; in crossing order.
+  std::vector<double> fieldAtLine;
   std::string error;
 };
 
@@ -34,6 +37,8 @@ struct RaceRequest {
   std::uint64_t seed = 1;
   // Overrides of the rider's profile fields, "field=value" each (for trying out riders).
   std::vector<std::string> tweaks;
+  // Keeps the race going behind the results until every opponent is at the line.
+  bool watchField = false;
 };
 
 // Applies "field=value" to a profile; false for an unknown field or a bad number.

@@ -1,5 +1,6 @@
 #include "track/finish_line.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,17 @@ std::string clockText(TimerController* clock, Log& log) {
   return {};
 }
 
+// A racer is listed once, at its first finish: past the line again it has nothing more to
+// finish, and a second entry would put it twice in the results.
+bool listed(const std::vector<std::string>& positions, const std::string& entry) {
+  return std::find(positions.begin(), positions.end(), entry) != positions.end();
+}
+
+// The racer has run its whole race: its progress says so from now on.
+void finishRun(SceneObject& racer) {
+  if (RaceProgress* run = racer.get<RaceProgress>()) run->finish();
+}
+
 GController* raceController(Log& log, const char* who) {
   GController* gc = GController::gc.get();
   if (!gc) log.errorOnce(std::string(who) + ": GController.gc is not set");
@@ -56,9 +68,12 @@ void trigCube::onTriggerEnter(Collider& other) {
   const bool isPlayer = racer.compareTag("Player");
   if (!isPlayer && !racer.compareTag("AIjump")) return;
 
+  if (listed(Positions, racer.name())) return;
+
   TimerController* clock = racer.get<TimerController>();
   Positions.push_back(racer.name());
   timeVal.push_back(clockText(clock, log()));
+  finishRun(racer);
 
   if (!isPlayer) {
     if (clock) clock->Finnish();
@@ -86,6 +101,11 @@ void trigCube::onTriggerEnter(Collider& other) {
 
 // ---- LapsComp ---------------------------------------------------------------------------
 
+std::int32_t LapsComp::shownLap(std::int32_t counter, std::int32_t laps) {
+  // Past the last lap the counter says "finished"; the display stays on the last lap.
+  return laps > 0 ? std::min(counter, laps) : counter;
+}
+
 void LapsComp::resetCounters() {
   counterLaps = counterLaps1 = counterLaps2 = counterLaps3 = counterLaps4 = counterLaps5 = 1;
 }
@@ -108,11 +128,10 @@ void LapsComp::start() {
   GController* gc = raceController(log(), "LapsComp");
   if (!gc) return;
   if (gc->lapsObject) gc->lapsObject->setActive(true);
-  if (gc->CurentLap) gc->CurentLap->text = std::to_string(counterLaps);
-  if (gc->totalLaps) {
-    const int index = levelIndex(lapsValue, "lapsValue");
-    if (index >= 0) gc->totalLaps->text = std::to_string(lapsValue[static_cast<std::size_t>(index)]);
-  }
+  const int index = levelIndex(lapsValue, "lapsValue");
+  const std::int32_t laps = index >= 0 ? lapsValue[static_cast<std::size_t>(index)] : 0;
+  if (gc->CurentLap) gc->CurentLap->text = std::to_string(index >= 0 ? shownLap(counterLaps, laps) : counterLaps);
+  if (gc->totalLaps && index >= 0) gc->totalLaps->text = std::to_string(laps);
 }
 
 void LapsComp::onTriggerEnter(Collider& other) {
@@ -146,7 +165,7 @@ void LapsComp::onTriggerEnter(Collider& other) {
     ++c;
     if (isPlayer) {
       if (GController* gc = raceController(log(), "LapsComp")) {
-        setLabel(gc->CurentLap, c, "CurentLap", log());
+        setLabel(gc->CurentLap, shownLap(c, laps), "CurentLap", log());
         setLabel(gc->totalLaps, laps, "totalLaps", log());
       }
     } else {
@@ -154,11 +173,12 @@ void LapsComp::onTriggerEnter(Collider& other) {
     }
   }
 
-  if (c <= laps) return;
+  if (c <= laps || listed(Positions, tag)) return;
   TimerController* clock = racer.get<TimerController>();
   Positions.push_back(tag);
   timeVal.push_back(clockText(clock, log()));
   if (clock) clock->Finnish();
+  finishRun(racer);
 
   if (!isPlayer) return;
   GController* gc = raceController(log(), "LapsComp");

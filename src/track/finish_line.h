@@ -50,8 +50,10 @@ class LapsComp : public Component {
   // Per lap level (element 0 is level 11): the lap count.
   std::vector<std::int32_t> lapsValue;
 
-  // Sets all six lap counters back to 1 (race restart, completion, menu start).
+  // Sets all six lap counters back to 1 (race restart, menu start).
   static void resetCounters();
+  // The lap the HUD shows for `counter` on a race of `laps` laps: never past the last.
+  static std::int32_t shownLap(std::int32_t counter, std::int32_t laps);
 
   void start() override;
   void onTriggerEnter(Collider& other) override;

@@ -2,6 +2,8 @@
 // report: a change to the levels or the riders that breaks the curve fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -12,6 +14,8 @@ namespace gallop {
 namespace {
 
 constexpr double kAny = std::numeric_limits<double>::infinity();
+
+double lapsOf(int level) { return level >= 16 ? 3.0 : level >= 11 ? 2.0 : 1.0; }
 
 struct CurveCase {
   const char* name;
@@ -71,6 +75,34 @@ TEST_P(Curve, RaceMatchesTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, Curve, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+// On a lap level the report's gaps are what then happens on the track: the race goes on
+// behind the results, and the finish order records each opponent crossing its last lap where
+// the report put it, not laps later.
+TEST(Curve, LapLevelReportAgreesWithTheFinishOrder) {
+  for (const int level : {11, 17}) {
+    SCOPED_TRACE(level);
+    RaceRequest request;
+    request.level = level;
+    request.rider = "perfect";
+    request.seed = 3;
+    request.watchField = true;
+    const RaceOutcome o = playRace(GALLOP_DATA_DIR, request);
+    ASSERT_TRUE(o.finished) << o.error;
+    ASSERT_TRUE(o.completed);
+    ASSERT_EQ(o.fieldAtLine.size(), 5U) << "every opponent finishes";
+    double nearest = kAny, last = -kAny;
+    for (const double t : o.fieldAtLine) {
+      const double gap = t - o.seconds;
+      if (std::abs(gap) < std::abs(nearest)) nearest = gap;
+      last = std::max(last, gap);
+    }
+    EXPECT_NEAR(nearest, o.gapNearest, 0.5) << "the nearest opponent, at the line and in the report";
+    EXPECT_NEAR(last, o.gapLast, 1.0) << "the last opponent, at the line and in the report";
+    // Nobody needs more than the race's laps: the last opponent is in well within a lap.
+    EXPECT_LT(last, o.seconds / lapsOf(level));
+  }
+}
 
 TEST(Curve, UnknownRiderIsAnErrorNotARace) {
   RaceRequest request;

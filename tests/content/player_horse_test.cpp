@@ -65,6 +65,14 @@ class PlayerHorseWorld {
       marker.transform().setPosition({0.0F, static_cast<float>(i % 2), 100.0F * static_cast<float>(i)});
       wiring.progressMarkers.push_back(&marker);
     }
+    // A straight course up +Z, 500 m to the line.
+    struct Straight final : RaceCourse {
+      float locate(Vec3 p, float) const override { return p.z; }
+      float lapLength() const override { return 600.0F; }
+      bool loops() const override { return false; }
+    };
+    wiring.course = std::make_shared<const Straight>();
+    wiring.raceLength = 500.0F;
     wiring.start = start;
     SceneObject& parent = world_.createObject("Racers");
     parts_ = buildPlayerHorse(world_, parent, wiring);
@@ -307,20 +315,19 @@ TEST_F(PlayerHorse, JumpsClearOfTheGroundWithItsRiderAndGallopsOn) {
   EXPECT_NEAR(w.measureSpeed(1.0), 3.7F * kHorseRootSpeedPerSpeed, 0.3F);
 }
 
-// The progress bar follows the horse: measured through the markers at start, advanced by the
-// horse's rises and falls only.
+// The progress bar follows the horse: the share of its course it has run, over the ground.
 TEST_F(PlayerHorse, DrivesTheProgressBar) {
   PlayerHorseWorld w;
   w.show();
   w.frame();
-  // Six markers 100 m apart along z, alternating 0 and 1 m up, closed back to the first.
-  const float expected = 5.0F * std::sqrt(100.0F * 100.0F + 1.0F) + std::sqrt(500.0F * 500.0F + 1.0F);
-  EXPECT_NEAR(w.bar().maxValue(), expected, 0.1F);
+  EXPECT_FLOAT_EQ(w.bar().maxValue(), 500.0F);
   w.runFor(2.0);
-  const float level = w.bar().value();
+  const float before = w.bar().value();
+  EXPECT_NEAR(before, w.pose().position().z, 0.05F);
   w.input().tap("Jump");
   w.runFor(1.0);
-  EXPECT_GT(w.bar().value(), level);
+  EXPECT_GT(w.bar().value(), before + 1.0F);
+  EXPECT_NEAR(w.bar().value(), w.pose().position().z, 0.05F);
 }
 
 // ---- meeting the track's triggers ------------------------------------------------------------

@@ -277,5 +277,38 @@ TEST(Preferences, TheMachinesQualityStandsInOnlyForAChoiceNeverMade) {
   EXPECT_EQ(p.get().quality, QualityPreset::High);
 }
 
+TEST(Preferences, TheQualityInForceIsWhatIsShownAndLogged) {
+  // A refused row names the default that runs: the machine's own, Low on a CPU-drawn picture.
+  for (const QualityPreset machine : {QualityPreset::Low, QualityPreset::High}) {
+    Log log;
+    log.setConsole(false);
+    Preferences p(std::make_unique<MemorySettingsStorage>(std::map<std::string, std::string>{{"quality", "ultra"}}),
+                  log, machine);
+    const std::string name = machine == QualityPreset::Low ? "low" : "high";
+    ASSERT_EQ(log.captured().size(), 1U);
+    EXPECT_EQ(log.captured()[0].text, "settings: 'quality' = 'ultra' is not low or high; the default " + name + " is used");
+    EXPECT_EQ(p.quality(), machine);
+  }
+
+  // The command line's quality is in force for the run, shown and kept to, never written; a
+  // pick on the options screen replaces it and is written even where it matches the store.
+  Log log;
+  log.setConsole(false);
+  auto storage = std::make_unique<MemorySettingsStorage>(std::map<std::string, std::string>{{"quality", "high"}});
+  MemorySettingsStorage& stored = *storage;
+  Preferences p(std::move(storage), log);
+  p.holdQuality(QualityPreset::Low);
+  EXPECT_EQ(p.quality(), QualityPreset::Low);
+  EXPECT_EQ(p.get().quality, QualityPreset::High) << "the stored settings are left as they are";
+  p.change([](PlayerSettings& s) { s.musicVolume = 40; });
+  EXPECT_EQ(p.quality(), QualityPreset::Low) << "another change leaves the held quality";
+  EXPECT_EQ(stored.stored().at("quality"), "high");
+  const int before = p.revision();
+  p.change([](PlayerSettings& s) { s.quality = s.quality == QualityPreset::High ? QualityPreset::Low : QualityPreset::High; });
+  EXPECT_EQ(p.quality(), QualityPreset::High) << "the pick flips what was in force";
+  EXPECT_GT(p.revision(), before);
+  EXPECT_EQ(stored.stored().at("quality"), "high");
+}
+
 }  // namespace
 }  // namespace gallop

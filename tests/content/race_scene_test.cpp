@@ -168,8 +168,11 @@ TEST_P(RaceSceneTest, EveryControllerFieldIsWired) {
       {"gameplaymusic", gc.gameplaymusic},
   };
   for (const auto& [name, value] : fields) EXPECT_NE(value, nullptr) << name;
+  // A row for each racer: the tutorial is raced alone.
+  const std::size_t field = GetParam().level == 1 ? 1U : 6U;
+  EXPECT_EQ(gc.racers.size(), field);
   for (const auto* column : {&gc.compitatorsName, &gc.compitatorsTime, &gc.oppFailName, &gc.failTime}) {
-    ASSERT_EQ(column->size(), 6U);
+    ASSERT_EQ(column->size(), field);
     for (const Text* t : *column) EXPECT_NE(t, nullptr);
   }
   ASSERT_EQ(gc.selectedMat.size(), 4U);
@@ -238,9 +241,14 @@ TEST_P(RaceSceneTest, TheIntroPlaysAndHandsOverToTheRace) {
   EXPECT_FALSE(fade->object().live());
   EXPECT_DOUBLE_EQ(world().time().timeScale(), GController::kRaceScale);
   EXPECT_EQ(gc.oppHorsesSand->live(), c.level != 1);
-  // The hurdle counter runs against the level's target.
+  // The hurdle counter runs against the level's target; a lap level sets none, and counts
+  // the hurdles of its course.
   frame();
-  EXPECT_EQ(gc.hurdlesText->text, "00/" + std::string(c.barriers < 10 ? "0" : "") + std::to_string(c.barriers));
+  const int total = c.level >= 11 ? gc.hurdlesOnCourse : c.barriers;
+  if (c.level >= 11) {
+    EXPECT_EQ(gc.hurdlesOnCourse, 13);
+  }
+  EXPECT_EQ(gc.hurdlesText->text, "00/" + std::string(total < 10 ? "0" : "") + std::to_string(total));
 
   if (c.level == 1) {
     // The tutorial's first prompt a second later, closed by its own button.
@@ -395,7 +403,7 @@ TEST_P(RaceSceneTest, TheHudControlsFeedTheInput) {
 TEST_P(RaceSceneTest, PanelsWaitWithPlaceholdersAndEveryLabelReads) {
   GController& gc = loadRace(GetParam());
   for (const auto* column : {&gc.compitatorsName, &gc.compitatorsTime, &gc.oppFailName, &gc.failTime}) {
-    EXPECT_EQ(test::texts(*column), std::vector<std::string>(6, "--:--.-"));
+    EXPECT_EQ(test::texts(*column), std::vector<std::string>(GetParam().level == 1 ? 1 : 6, "--:--.-"));
   }
   for (SceneObject* p : {gc.completePanel, gc.failPanel, gc.rateusPanel, gc.pausePanel, gc.SettingPanel, gc.loadingPanel,
                          gc.tut1, gc.tut2, gc.tut3, gc.TutPlus1, gc.speed_effect, gc.fxcam}) {

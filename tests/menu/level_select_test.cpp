@@ -1,6 +1,8 @@
 // The level list: unlocking, scroll position, choosing a level, its goals and starting the race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 
 #include "support/menu_fixture.h"
@@ -64,16 +66,19 @@ TEST(LevelSlidebar, ScrollsToTheRegionOfTheNewestLevel) {
 }
 
 TEST(LevelDetailsPanel, GoalsAndLabelsByLevel) {
+  // The field and the laps are the level data's: five opponents from level 2 on, laps from
+  // level 11.
   struct Case {
     int level;
     int rank;
     int barriers;
     const char* opponents;
+    const char* laps;
   };
   const std::vector<Case> cases = {
-      {1, 1, 1, "0"},   {2, 3, 2, "4"},   {4, 3, 4, "4"},   {5, 2, 5, "4"},
-      {10, 2, 10, "4"}, {11, 3, 11, "4"}, {12, 3, 12, "4"}, {17, 3, 17, "4"},
-      {18, 2, 18, "4"}, {19, 2, 19, "4"}, {20, 1, 20, "4"},
+      {1, 1, 1, "0", "1"},     {2, 3, 2, "5", "1"},     {4, 3, 4, "5", "1"},     {5, 2, 5, "5", "1"},
+      {10, 2, 10, "5", "1"},   {11, 3, 11, "5", "2"},   {12, 3, 12, "5", "2"},   {17, 3, 17, "5", "3"},
+      {18, 2, 18, "5", "3"},   {19, 2, 19, "5", "3"},   {20, 1, 20, "5", "3"},
   };
   MenuFixture f;
   f.store().setInt("levels", 19);
@@ -91,7 +96,13 @@ TEST(LevelDetailsPanel, GoalsAndLabelsByLevel) {
     EXPECT_EQ(d.barriers->text, std::to_string(c.barriers)) << c.level;
     EXPECT_EQ(d.level->text, std::to_string(c.level)) << c.level;
     EXPECT_EQ(d.opponent->text, c.opponents) << c.level;
-    EXPECT_EQ(d.laps->text, "1") << c.level;
+    EXPECT_EQ(d.laps->text, c.laps) << c.level;
+    ASSERT_NE(d.field, nullptr);
+    if (c.level == 1) {
+      EXPECT_EQ(d.field->text, "You ride alone");
+    } else {
+      EXPECT_EQ(std::count(d.field->text.begin(), d.field->text.end(), ','), 4) << d.field->text;
+    }
     EXPECT_FALSE(m.levelPanel->activeSelf());
     EXPECT_TRUE(m.leveldetails->activeSelf());
   }
@@ -112,8 +123,8 @@ TEST(LevelDetailsPanel, LevelOutsideTheTableKeepsTheGoals) {
   EXPECT_EQ(d.rank->text, "3");
   EXPECT_EQ(d.barriers->text, "12");
   EXPECT_EQ(d.level->text, "21");
-  EXPECT_EQ(d.opponent->text, "4");
-  EXPECT_EQ(d.laps->text, "1");
+  EXPECT_EQ(d.opponent->text, "-");
+  EXPECT_EQ(d.laps->text, "-");
 }
 
 TEST(LevelChoice, MarkersFollowTheChosenLevel) {

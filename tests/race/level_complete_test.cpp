@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <regex>
 
 #include "ads/ads_manager.h"
 #include "menu/menu_manager.h"
@@ -12,9 +11,7 @@
 namespace gallop::test {
 namespace {
 
-const std::vector<std::string> kFixedOrder = {"Player",     "Opponent 2", "Opponent 4",
-                                              "Opponent 1", "Opponent 3", "Opponent 5"};
-const std::string kPh(GController::kPlaceholder);
+using Rows = std::vector<std::string>;
 
 struct Completing : RaceFixture {
   explicit Completing(int level) {
@@ -31,7 +28,7 @@ struct Completing : RaceFixture {
 };
 
 
-TEST(CompleteLevel, LevelOneKeepsTheRecordedTimeAndGivesThreeStars) {
+TEST(CompleteLevel, LevelOneListsThePlayerAloneWithItsTimeAndGivesThreeStars) {
   Completing f(1);
   GController& gc = f.gc();
   LapsComp::counterLaps = 2;
@@ -46,11 +43,13 @@ TEST(CompleteLevel, LevelOneKeepsTheRecordedTimeAndGivesThreeStars) {
   EXPECT_EQ(f.store().getInt(progress::kGameCoins), 400);
   EXPECT_EQ(gc.game_coins, 400);
   EXPECT_EQ(f.store().getInt(progress::kLevels), 1);
-  EXPECT_EQ(LapsComp::counterLaps, 1);
-  EXPECT_EQ(LapsComp::counterLaps4, 1);
+  // The race goes on behind the panel: the lap counters are set back on the way out.
+  EXPECT_EQ(LapsComp::counterLaps, 2);
+  EXPECT_EQ(LapsComp::counterLaps4, 3);
 
-  EXPECT_EQ(texts(gc.compitatorsName), (std::vector<std::string>{"Player", kPh, kPh, kPh, kPh, kPh}));
-  EXPECT_EQ(gc.compitatorsTime[0]->text, RaceFixture::recordedTime(0));
+  // Raced alone (the opponents never came out): one row, the player's time at the line.
+  EXPECT_EQ(texts(gc.compitatorsName), (Rows{"Player", "", "", "", "", ""}));
+  EXPECT_EQ(texts(gc.compitatorsTime), (Rows{"0:10.00", "", "", "", "", ""}));
   EXPECT_EQ(gc.compitatorsName[0]->color, Color::green());
   EXPECT_EQ(gc.compitatorsTime[0]->color, Color::green());
   EXPECT_TRUE(gc.fxcam->activeSelf());
@@ -62,64 +61,64 @@ TEST(CompleteLevel, LevelOneKeepsTheRecordedTimeAndGivesThreeStars) {
   EXPECT_TRUE(f.bannerVisible(ads::AdSize::Banner));
 }
 
-TEST(CompleteLevel, LevelFiveWinnerGetsAGreenRowAndInventedOpponents) {
-  Completing f(5);
-  GController& gc = f.gc();
-  f.setFinishOrder({"Player"});
-  gc.CompleteLevel();
-  EXPECT_EQ(texts(gc.compitatorsName), kFixedOrder);
-  expectInventedTimes(gc.compitatorsTime);
-  EXPECT_EQ(gc.compitatorsName[0]->color, Color::green());
-  EXPECT_EQ(gc.compitatorsTime[0]->color, Color::green());
-  EXPECT_EQ(gc.compitatorsName[1]->color, Color::white());
-  EXPECT_EQ(f.race().stars->ea, 3);
-  EXPECT_EQ(f.store().getInt(progress::kLevels), 5);
-  EXPECT_EQ(f.starsShown(), 3);
-}
-
-TEST(CompleteLevel, StarsFollowThePlayersPlace) {
-  struct Case {
-    std::vector<std::string> order;
-    int stars;
-    std::vector<std::string> rows;
-  };
-  const std::vector<Case> cases = {
-      {{"Opponent 3", "Player"}, 2, {"Opponent 3", "Player", "Opponent 2", "Opponent 4", "Opponent 1", kPh}},
-      {{"Opponent 5", "Opponent 1", "Player"},
-       1,
-       {"Opponent 5", "Opponent 1", "Player", "Opponent 2", "Opponent 4", kPh}},
-  };
-  for (const Case& c : cases) {
-    Completing f(5);
-    GController& gc = f.gc();
-    f.race().stars->ea = 1;  // the scene's count for one star
-    f.setFinishOrder(c.order);
-    gc.CompleteLevel();
-    EXPECT_EQ(texts(gc.compitatorsName), c.rows);
-    for (Text* t : gc.compitatorsName) EXPECT_EQ(t->color, Color::white()) << t->text;
-    EXPECT_TRUE(gc.fxcam->activeSelf());
-    EXPECT_EQ(f.race().stars->ea, c.stars);
-    EXPECT_EQ(f.starsShown(), c.stars);
+// Opponents out on the straight course at `metres` after `seconds` on their clocks.
+void placeOpponents(Completing& f, const std::vector<float>& metres, double seconds) {
+  for (std::size_t i = 0; i < metres.size(); ++i) {
+    f.race().opponents[i]->transform().setPosition({0.0F, 0.0F, metres[i]});
+    f.setClock(*f.race().opponentClocks[i], seconds);
   }
 }
 
-TEST(CompleteLevel, CursorStallsOnAnOpponentThatAlreadyFinished) {
-  Completing f(5);
-  GController& gc = f.gc();
-  f.setFinishOrder({"Opponent 2", "Player"});
-  gc.CompleteLevel();
-  EXPECT_EQ(texts(gc.compitatorsName), (std::vector<std::string>{"Opponent 2", "Player", kPh, kPh, kPh, kPh}));
-  expectInventedTimes(gc.compitatorsTime);
+TEST(CompleteLevel, ArrivalsInCrossingOrderThenTheRestByExpectedTime) {
+  // 30 s into the race: 50 m of 100 is a pace for 1:00, 40 m for 1:15, 20 m for 2:30; a
+  // horse that has hardly moved gives no time to expect.
+  struct Case {
+    Rows order;
+    Rows names;
+    Rows times;
+    int stars;
+  };
+  const std::vector<Case> cases = {
+      {{"Player"},
+       {"Player", "Opponent 2", "Opponent 1", "Opponent 5", "Opponent 3", "Opponent 4"},
+       {"0:10.00", "\u2248 0:37.5", "\u2248 1:00.0", "\u2248 1:15.0", "\u2248 2:30.0", "-"},
+       3},
+      {{"Opponent 3", "Player"},
+       {"Opponent 3", "Player", "Opponent 2", "Opponent 1", "Opponent 5", "Opponent 4"},
+       {"0:10.00", "0:11.00", "\u2248 0:37.5", "\u2248 1:00.0", "\u2248 1:15.0", "-"},
+       2},
+      {{"Opponent 5", "Opponent 1", "Player"},
+       {"Opponent 5", "Opponent 1", "Player", "Opponent 2", "Opponent 3", "Opponent 4"},
+       {"0:10.00", "0:11.00", "0:12.00", "\u2248 0:37.5", "\u2248 2:30.0", "-"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order.size());
+    Completing f(5);
+    GController& gc = f.gc();
+    f.race().stars->ea = 1;  // the scene's count for one star
+    placeOpponents(f, {50.0F, 80.0F, 20.0F, 2.0F, 40.0F}, 30.0);
+    f.setFinishOrder(c.order);
+    gc.CompleteLevel();
+    EXPECT_EQ(texts(gc.compitatorsName), c.names);
+    EXPECT_EQ(texts(gc.compitatorsTime), c.times);
+    EXPECT_EQ(f.race().stars->ea, c.stars);
+    EXPECT_EQ(f.starsShown(), c.stars);
+    ASSERT_EQ(gc.results().size(), 6U);
+    EXPECT_TRUE(gc.results()[c.order.size() - 1].player);
+    EXPECT_TRUE(f.errors().empty());
+  }
 }
 
-TEST(CompleteLevel, EmptyFinishOrderLeavesTheSixthRowAPlaceholder) {
+TEST(CompleteLevel, NoPlayerAtTheLineGivesNoStars) {
   Completing f(5);
   GController& gc = f.gc();
+  placeOpponents(f, {50.0F, 80.0F, 20.0F, 60.0F, 40.0F}, 30.0);
   f.setFinishOrder({});
   gc.CompleteLevel();
-  EXPECT_EQ(texts(gc.compitatorsName), (std::vector<std::string>{"Opponent 2", "Opponent 4", "Opponent 1",
-                                                                 "Opponent 3", "Opponent 5", kPh}));
-  // No player entry: no stars.
+  // The player too is out on the course, at the start: nothing to expect of it yet.
+  EXPECT_EQ(texts(gc.compitatorsName),
+            (Rows{"Opponent 2", "Opponent 4", "Opponent 1", "Opponent 5", "Opponent 3", "Player"}));
   EXPECT_FALSE(gc.fxcam->activeSelf());
   EXPECT_TRUE(f.errors().empty());
 }
@@ -171,7 +170,7 @@ TEST(CompleteLevel, LevelThreeAfterRatingGoesStraightToTheResults) {
   EXPECT_FALSE(f.gc().rateusPanel->activeSelf());
 }
 
-TEST(CompleteLevel, SecondCallAddsNoCoinsButSendsTheEventAgain) {
+TEST(CompleteLevel, SecondCallAddsNoCoinsButSendsTheEventAgainAndRewritesTheTable) {
   Completing f(5);
   GController& gc = f.gc();
   f.setFinishOrder({"Player"});
@@ -179,13 +178,13 @@ TEST(CompleteLevel, SecondCallAddsNoCoinsButSendsTheEventAgain) {
   f.world().runFor(2.0, RaceFixture::kFrame);
   const int shows = f.interstitialShows();
   for (Text* t : gc.compitatorsTime) t->text = "old";
-  LapsComp::counterLaps = 2;
+  f.setFinishOrder({"Player", "Opponent 4"});
 
   gc.CompleteLevel();
   EXPECT_EQ(f.store().getInt(progress::kGameCoins), 400);
   EXPECT_EQ(f.events("level_complete").size(), 2U);
-  expectInventedTimes(gc.compitatorsTime);
-  EXPECT_EQ(LapsComp::counterLaps, 2);
+  EXPECT_EQ(gc.compitatorsName[1]->text, "Opponent 4");
+  EXPECT_EQ(gc.compitatorsTime[1]->text, "0:11.00");
   f.world().runFor(2.0, RaceFixture::kFrame);
   EXPECT_EQ(f.interstitialShows(), shows);
 }
@@ -212,16 +211,16 @@ TEST(CompleteLevel, CoinsStopAtTheLargestBalance) {
   EXPECT_EQ(f.gc().game_coins, INT_MAX);
 }
 
-TEST(CompleteLevel, ExtraFinishersBeyondTheTableAreReportedOnce) {
+TEST(CompleteLevel, ARacerListedTwiceHasOneRow) {
   Completing f(5);
   GController& gc = f.gc();
   f.setFinishOrder({"Opponent 1", "Opponent 3", "Player", "Opponent 5", "Opponent 4", "Opponent 2", "Opponent 1"});
   gc.CompleteLevel();
   gc.CompleteLevel();
-  EXPECT_EQ(texts(gc.compitatorsName), (std::vector<std::string>{"Opponent 1", "Opponent 3", "Player",
-                                                                 "Opponent 5", "Opponent 4", "Opponent 2"}));
-  EXPECT_EQ(f.loggedCount("GController: compitatorsName has no row 6"), 1);
-  EXPECT_EQ(f.loggedCount("GController: compitatorsTime has no row 6"), 1);
+  EXPECT_EQ(texts(gc.compitatorsName),
+            (Rows{"Opponent 1", "Opponent 3", "Player", "Opponent 5", "Opponent 4", "Opponent 2"}));
+  EXPECT_EQ(gc.compitatorsTime[0]->text, "0:10.00");
+  EXPECT_TRUE(f.errors().empty());
 }
 
 TEST(FinishOrder, LapLevelsReadTheLapCountersLists) {
@@ -232,11 +231,13 @@ TEST(FinishOrder, LapLevelsReadTheLapCountersLists) {
   EXPECT_TRUE(gc.lapsObject->activeSelf());
   EXPECT_EQ(gc.CurentLap->text, "1");
   EXPECT_EQ(gc.totalLaps->text, "3");
+  // The lap counter lists the opponents by their tags; the table names them.
+  f.race().opponents[2]->setTag("Opponent3");
   f.setFinishOrder({"Opponent3", "Player"});
   // Whatever the single-lap recorders hold is not this race's order.
   for (trigCube* line : f.race().finishLines) line->Positions = {"Player"};
   gc.CompleteLevel();
-  EXPECT_EQ(gc.compitatorsName[0]->text, "Opponent3");
+  EXPECT_EQ(gc.compitatorsName[0]->text, "Opponent 3");
   EXPECT_EQ(gc.compitatorsName[1]->text, "Player");
   EXPECT_EQ(f.race().stars->ea, 2);
 

@@ -1,7 +1,6 @@
 // Failure: the reason, the failure table, the hurdle count and the frozen race.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "menu/menu_manager.h"
 #include "support/race_fixture.h"
@@ -26,6 +25,10 @@ TEST(LevelFail, BehindTheTargetRank) {
   gc.hurdlesTouched = 5;
   const int shows = f.interstitialShows();
   f.log().clearCaptured();
+  for (int i : {1, 3}) {
+    f.race().opponents[static_cast<std::size_t>(i)]->transform().setPosition({0.0F, 0.0F, i == 1 ? 50.0F : 60.0F});
+    f.setClock(*f.race().opponentClocks[static_cast<std::size_t>(i)], 30.0);
+  }
   f.setFinishOrder({"Opponent 1", "Opponent 3", "Opponent 5", "Player"});
   gc.LevelFail(2);
 
@@ -36,14 +39,17 @@ TEST(LevelFail, BehindTheTargetRank) {
   EXPECT_DOUBLE_EQ(f.world().time().timeScale(), GController::kFrozenScale);
   EXPECT_EQ(f.events("level_fail").size(), 1U);
 
-  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Opponent 2", "Opponent 4", "Opponent 1", "Player",
-                                                             "Opponent 3", "Opponent 5"}));
+  // Those at the line in their order with their times, the player in red; the two still
+  // out, 30 s in, by the time their pace gives them.
+  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Opponent 1", "Opponent 3", "Opponent 5", "Player",
+                                                             "Opponent 4", "Opponent 2"}));
+  EXPECT_EQ(texts(gc.failTime), (std::vector<std::string>{"0:10.00", "0:11.00", "0:12.00", "0:13.00",
+                                                          "\u2248 0:50.0", "\u2248 1:00.0"}));
   for (std::size_t i = 0; i < gc.oppFailName.size(); ++i) {
     const Color expected = i == 3 ? Color::red() : Color::white();
     EXPECT_EQ(gc.oppFailName[i]->color, expected) << i;
     EXPECT_EQ(gc.failTime[i]->color, expected) << i;
   }
-  expectInventedTimes(gc.failTime);
   EXPECT_EQ(gc.hurdlesTextFailpanel->text, "05/5");
   EXPECT_EQ(gc.hurdlesTextFailpanel->color, Color::white());
   std::vector<std::string> diagnostics;
@@ -69,8 +75,8 @@ TEST(LevelFail, TooFewHurdles) {
   EXPECT_EQ(gc.reason->text, "Target not achieved, Barriers to crossed 03 / 05");
   EXPECT_EQ(gc.hurdlesTextFailpanel->text, "03/5");
   EXPECT_EQ(gc.hurdlesTextFailpanel->color, Color::red());
-  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Player", "Opponent 2", "Opponent 4", "Opponent 1",
-                                                             "Opponent 3", "Opponent 5"}));
+  EXPECT_EQ(gc.oppFailName[0]->text, "Player");
+  EXPECT_EQ(gc.failTime[0]->text, "0:10.00");
   EXPECT_EQ(gc.oppFailName[0]->color, Color::red());
 }
 
@@ -99,7 +105,7 @@ TEST(LevelFail, SecondCallRewritesButShowsNothingNew) {
   gc.LevelFail(1);
   EXPECT_EQ(gc.reason->text, "Target not achieved, Barriers to crossed 01 / 04");
   EXPECT_EQ(f.events("level_fail").size(), 2U);
-  expectInventedTimes(gc.failTime);
+  EXPECT_EQ(gc.failTime[1]->text, "0:11.00");
   f.world().runFor(3.0, RaceFixture::kFrame);
   EXPECT_EQ(f.interstitialShows(), shows);
 }
@@ -118,24 +124,32 @@ TEST(LevelFail, WhileTheCompletionPanelShows) {
   EXPECT_TRUE(gc.completePanel->activeSelf());
   EXPECT_EQ(gc.reason->text, "Target rank not achieved ");
   EXPECT_EQ(f.events("level_fail").size(), 1U);
-  expectInventedTimes(gc.failTime);
-  // The hidden table still had no player row, so every row got an opponent name.
-  EXPECT_EQ(gc.oppFailName[0]->text, "Opponent 2");
+  // The hidden table is written all the same.
+  EXPECT_EQ(gc.oppFailName[0]->text, "Player");
+  EXPECT_EQ(gc.failTime[0]->text, "0:10.00");
   EXPECT_EQ(gc.hurdlesTextFailpanel->text, "");
   EXPECT_DOUBLE_EQ(f.world().time().timeScale(), GController::kFrozenScale);
   f.world().runFor(3.0, RaceFixture::kFrame);
   EXPECT_EQ(f.interstitialShows(), shows);
 }
 
-TEST(LevelFail, RowThatWouldNeedASixthNameKeepsItsText) {
-  Failing f;
-  GController& gc = f.gc();
-  f.setFinishOrder({});
-  gc.LevelFail(2);
-  EXPECT_EQ(texts(gc.oppFailName), (std::vector<std::string>{"Opponent 2", "Opponent 4", "Opponent 1", "Opponent 3",
-                                                             "Opponent 5", std::string(GController::kPlaceholder)}));
-  expectInventedTimes(gc.failTime);
-  EXPECT_TRUE(f.errors().empty());
+TEST(LevelFail, HurdlesShownNeverPassTheirTotal) {
+  struct Case {
+    int level, cleared, onCourse;
+    const char* shown;
+  };
+  // Single-lap levels count against the target; lap levels against the course's hurdles.
+  for (const Case c : {Case{5, 7, 8, "05/5"}, Case{5, 3, 8, "03/5"}, Case{12, 19, 19, "19/19"},
+                       Case{12, 25, 19, "19/19"}}) {
+    Failing f(c.level);
+    GController& gc = f.gc();
+    MenuManager::barriers = c.level;
+    gc.hurdlesOnCourse = c.onCourse;
+    gc.hurdlesTouched = c.cleared;
+    f.setFinishOrder({"Player"});
+    gc.LevelFail(2);
+    EXPECT_EQ(gc.hurdlesTextFailpanel->text, c.shown) << c.level << " " << c.cleared;
+  }
 }
 
 }  // namespace

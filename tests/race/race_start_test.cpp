@@ -170,7 +170,7 @@ TEST(RaceStart, OtherLevelsShowTheOpponentsAndNoPrompt) {
   EXPECT_DOUBLE_EQ(f.world().time().timeScale(), GController::kRaceScale);
 }
 
-TEST(RaceHud, HurdleCounterHasAtLeastTwoDigits) {
+TEST(RaceHud, HurdleCounterHasAtLeastTwoDigitsAndNeverPassesItsTotal) {
   RaceFixture f;
   f.loadRace(2);
   GController& gc = f.gc();
@@ -178,7 +178,7 @@ TEST(RaceHud, HurdleCounterHasAtLeastTwoDigits) {
     int touched, barriers;
     const char* text;
   };
-  for (const Case c : {Case{3, 12, "03/12"}, Case{105, 7, "105/07"}, Case{0, 0, "00/00"}}) {
+  for (const Case c : {Case{3, 12, "03/12"}, Case{105, 7, "07/07"}, Case{0, 0, "00/00"}, Case{104, 105, "104/105"}}) {
     gc.hurdlesTouched = c.touched;
     MenuManager::barriers = c.barriers;
     f.frame();

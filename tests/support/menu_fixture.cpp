@@ -1,5 +1,7 @@
 #include "support/menu_fixture.h"
 
+#include "content/levels.h"
+
 #include <algorithm>
 
 #include "content/menu_scene.h"
@@ -46,7 +48,12 @@ MenuSceneRefs buildMenuFixtureScene(World& world, int horses) {
     if (garage[i].skin) continue;
     garage[i] = {makeMaterial("HorseSkin" + std::to_string(i)), "Horse " + std::to_string(i), "A spare horse."};
   }
-  const MenuSceneParts parts = buildMenuScene(world, garage);
+  // The level details tell each level's field from the game's own levels.
+  static const LevelSet levels = [] {
+    auto loaded = loadLevels(GALLOP_DATA_DIR "/levels.toml");
+    return loaded.set ? std::move(*loaded.set) : LevelSet{};
+  }();
+  const MenuSceneParts parts = buildMenuScene(world, garage, &levels);
   MenuSceneRefs refs;
   refs.menu = parts.menu;
   refs.details = parts.details;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "ads/ads_manager.h"
 #include "menu/menu_manager.h"
@@ -72,6 +71,10 @@ void RaceFixture::runScaled(double seconds) {
 }
 
 std::string RaceFixture::recordedTime(std::size_t i) { return "0:" + std::to_string(10 + i) + ".00"; }
+
+void RaceFixture::setClock(TimerController& clock, double seconds) {
+  clock.startTime = static_cast<float>(world().time().time() - seconds);
+}
 
 void RaceFixture::setFinishOrder(const std::vector<std::string>& names) {
   std::vector<std::string> times;
@@ -203,12 +206,29 @@ void RaceFixture::buildRace(World& w) {
   r.playerBodyRenderer = &gc.playerBody->add<Renderer>(RendererKind::Skinned);
   for (std::string_view name : kHorseMaterials) gc.selectedMat.push_back(makeMaterial(std::string(name)));
 
+  // The course: straight up +Z, measured by how far up it a racer stands.
+  struct Straight final : RaceCourse {
+    float locate(Vec3 p, float) const override { return std::max(0.0F, p.z); }
+    float lapLength() const override { return kCourseLength; }
+    bool loops() const override { return false; }
+  };
+  const auto course = std::make_shared<const Straight>();
+  const auto run = [&](SceneObject& racer) {
+    RaceProgress& p = racer.add<RaceProgress>();
+    p.course = course;
+    p.raceLength = kCourseLength;
+    r.runs.push_back(&p);
+    gc.racers.push_back(&racer);
+  };
+  run(*gc.horseAndrider);
+
   gc.oppHorsesSand = &hidden(w.createObject("Opponents"));
   for (int k = 1; k <= 5; ++k) {
     SceneObject& o = gc.oppHorsesSand->createChild("Opponent " + std::to_string(k));
     o.setTag("AIjump");
     r.opponents.push_back(&o);
     r.opponentClocks.push_back(&o.add<TimerController>());
+    run(o);
   }
 
   // Track markers round a 20 × 10 rectangle: the closed path is 60 long.
@@ -303,15 +323,5 @@ void RaceFixture::buildRace(World& w) {
   if (onBuildRace) onBuildRace(w, r);
 }
 
-void expectInventedTimes(const std::vector<Text*>& column) {
-  for (std::size_t i = 0; i < column.size(); ++i) {
-    std::smatch m;
-    const std::string& t = column[i]->text;
-    ASSERT_TRUE(std::regex_match(t, m, std::regex("0([0-9]+):([0-9]+)"))) << t;
-    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i + 1)) << t;
-    EXPECT_GE(std::stoi(m[2]), 10) << t;
-    EXPECT_LE(std::stoi(m[2]), 58) << t;
-  }
-}
 
 }  // namespace gallop::test

@@ -46,6 +46,9 @@ struct RaceScene {
   Renderer* playerBodyRenderer = nullptr;
   std::vector<SceneObject*> opponents;    // "Opponent 1" … "Opponent 5", tag "AIjump"
   std::vector<TimerController*> opponentClocks;
+  // Every racer's progress along a straight course up +Z from z = 0, kCourseLength long: the
+  // player's, then the opponents'.
+  std::vector<RaceProgress*> runs;
 
   Renderer* racetrack = nullptr;
   Renderer* sidetrack = nullptr;
@@ -73,6 +76,7 @@ void resetRaceStatics();
 class RaceFixture {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr float kCourseLength = 100.0F;
   // The fixture's materials, by the names the race scene gives them.
   static constexpr std::array<std::string_view, 3> kHorseMaterials = {"Horse0", "Horse1", "Horse2"};
 
@@ -108,8 +112,10 @@ class RaceFixture {
   // Writes the finish order into the loaded level's recorder as the finish line would:
   // `names` in arrival order, entry i timed "0:<10 + i>.00".
   void setFinishOrder(const std::vector<std::string>& names);
-  // The recorded times setFinishOrder gives entry i.
+  // The recorded times setFinishOrder gives entry i ("0:10.00", "0:11.00", …).
   static std::string recordedTime(std::size_t i);
+  // Sets `clock` to read `seconds` at this moment.
+  void setClock(TimerController& clock, double seconds);
 
   // Log lines at error level.
   std::vector<std::string> errors() const;
@@ -136,8 +142,5 @@ class RaceFixture {
 
 // The texts of a column of text labels, top to bottom.
 std::vector<std::string> texts(const std::vector<Text*>& column);
-
-// Every time row of a results column reads 0<row + 1>:<10 … 58>, as the invented rows do.
-void expectInventedTimes(const std::vector<Text*>& column);
 
 }  // namespace gallop::test

@@ -49,7 +49,9 @@ TEST(LapsComp, ThreeLapsRecordThePlayerOnItsThirdEntry) {
 
   f.w.enter(player, f.line);
   const std::string clockAtLine = player.get<TimerController>()->compTime;
-  EXPECT_EQ(f.w.race().CurentLap->text, "4");
+  // Finished: the counter has passed the laps, the display stays on the last of them.
+  EXPECT_EQ(LapsComp::counterLaps, 4);
+  EXPECT_EQ(f.w.race().CurentLap->text, "3");
   EXPECT_EQ(f.laps.Positions, Strings{"Player"});  // the tag, not the object's name
   ASSERT_EQ(f.laps.timeVal.size(), 1U);
   EXPECT_EQ(f.laps.timeVal[0], clockAtLine);
@@ -97,24 +99,25 @@ TEST(LapsComp, OpponentsAreRecordedFromTheirLastLapOnly) {
   EXPECT_TRUE(first.get<TimerController>()->finished);
   EXPECT_FALSE(second.get<TimerController>()->finished);
 
-  f.w.cross(first, f.line);  // past the line again without a reset: listed again
-  EXPECT_EQ(f.laps.Positions, (Strings{"Opponent1", "Opponent1"}));
-  EXPECT_EQ(f.laps.timeVal.size(), 2U);
+  f.w.cross(first, f.line);  // past the line again: it has finished, and is listed once
+  EXPECT_EQ(f.laps.Positions, (Strings{"Opponent1"}));
+  EXPECT_EQ(f.laps.timeVal.size(), 1U);
   EXPECT_EQ(LapsComp::counterLaps1, 3);
   EXPECT_EQ(LapsComp::counterLaps4, 2);
   EXPECT_EQ(f.w.loggedCount("opponent reache=3"), 1);
   EXPECT_TRUE(f.w.decisions().empty());
 }
 
-TEST(LapsComp, PlayerPastTheLineDecidesAgain) {
+TEST(LapsComp, APlayerPastTheLineAgainIsNotListedOrDecidedAgain) {
   LapLine f(1, 0);
   SceneObject& player = f.w.racer("PlayerHorse", "Player");
   f.w.cross(player, f.line);
-  // The completion resets the lap counters; a player still at L + 1 decides again.
-  LapsComp::counterLaps = 2;
   f.w.cross(player, f.line);
-  EXPECT_EQ(f.laps.Positions, (Strings{"Player", "Player"}));
-  EXPECT_EQ(f.w.decisions(), (Strings{"complete", "complete"}));
+  EXPECT_EQ(f.laps.Positions, (Strings{"Player"}));
+  EXPECT_EQ(f.w.decisions(), (Strings{"complete"}));
+  // The completion leaves the counters alone: the opponents still out finish as the line
+  // counts them.
+  EXPECT_EQ(LapsComp::counterLaps, 2);
 }
 
 TEST(LapsComp, LevelsWithoutAnEntryAreReportedOnceAndIgnored) {

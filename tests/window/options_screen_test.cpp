@@ -302,7 +302,11 @@ TEST_F(OptionsWindow, TheWindowCarriesOutTheChoicesAtOnce) {
 
   ASSERT_EQ(runner_->renderer().quality(), Quality::Low);
   ASSERT_EQ(settings().quality, QualityPreset::High) << "the stored default, which the test window overrides";
-  ASSERT_EQ(script("settings Quality\nframes 1\nsettings Quality\nframes 2\n"), 0);
+  // The window's quality is the test's (as --quality low gives it): the screen says what is
+  // drawn, and one press gives the other.
+  EXPECT_EQ(screen().qualityValue->text, "Low") << "the options screen shows the quality in force";
+  ASSERT_EQ(script("settings Quality\nframes 2\n"), 0);
+  EXPECT_EQ(screen().qualityValue->text, "High");
   EXPECT_EQ(runner_->renderer().quality(), Quality::High) << "the renderer follows the choice";
   const Picture high = shot("options_high_quality");
   EXPECT_GT(share(high, pixelsOf(part(&win(), "Title")), gold), 0.05) << "the new renderer draws";

@@ -553,7 +553,8 @@ TEST_F(UiScreens, FailureTable) {
   for (std::size_t i = 0; i < gc.failTime.size(); ++i) {
     const bool player = gc.oppFailName[i]->text == "Player";
     EXPECT_GT(share(failed, pixelsOf(gc.failTime[i]->object()), player ? red : cream), 0.02) << "row " << i + 1;
-    EXPECT_GT(share(failed, pixelsOf(gc.oppFailName[i]->object()), player ? red : cream), 0.02) << "row " << i + 1;
+    // The riders' names are the horses' own; a short one fills little of its label.
+    EXPECT_GT(share(failed, pixelsOf(gc.oppFailName[i]->object()), player ? red : cream), 0.01) << "row " << i + 1;
   }
   expectButton(failed, *this, part(&w, "Restart"), greenFace);
   expectButton(failed, *this, part(&w, "Home"));

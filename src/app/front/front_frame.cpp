@@ -71,6 +71,11 @@ void FrontFrame::attach(GameSession& session) {
   // CPU: there High's shadows and edge smoothing cost about three times the frame.
   Preferences* prefs = world.service<Preferences>();
   if (options_.qualityFromSettings && prefs && renderer_->softwareRasterised()) prefs->suggestQuality(QualityPreset::Low);
+  // A quality from the command line is the one in force for the run: the options screen
+  // says so, and nothing is stored.
+  if (!options_.qualityFromSettings && prefs) {
+    prefs->holdQuality(options_.quality == Quality::Low ? QualityPreset::Low : QualityPreset::High);
+  }
   applySettings(true);
   // An app that went to the background before the game began pauses it now.
   if (background_) {
@@ -203,7 +208,7 @@ void FrontFrame::applySettings(bool atAttach) {
   setMixerPlayerVolume(audio, AudioCategory::Effects, static_cast<float>(s.effectsVolume) / 100.0F);
   // At attach the stored choices stand unless the command line gave its own; afterwards,
   // what the player changes is carried out.
-  const bool high = s.quality == QualityPreset::High;
+  const bool high = (prefs ? prefs->quality() : s.quality) == QualityPreset::High;
   if (atAttach ? options_.fullscreenFromSettings : s.fullscreen != appliedFullscreen_) {
     if (onFullscreen_) onFullscreen_(s.fullscreen);
   }
