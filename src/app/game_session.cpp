@@ -42,7 +42,9 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
 
   std::unique_ptr<GameSession> s(new GameSession());
   auto log = std::make_unique<Log>();
-  log->setConsole(options.console);
+  // A window keeps standard output for what scripts print: its log goes to a file beside
+  // the save. Headless runs print it, as scripts and tests read it there.
+  log->setConsole(options.console && options.headless);
   if (options.storePath) {
     s->storePath_ = *options.storePath;
   } else if (options.headless || options.freshStore) {
@@ -54,8 +56,8 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
     s->storePath_ = s->tempDir_ / "save.db";
   } else {
     s->storePath_ = defaultDataFolder() / "save.db";
-    log->openFile(defaultDataFolder() / "gallop.log");
   }
+  if (!options.headless) log->openFile(s->storePath_.parent_path() / "gallop.log");
   WorldServices services;
   services.store = openSqliteStore(s->storePath_, *log, &error);
   if (!services.store) return nullptr;

@@ -187,11 +187,17 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
     card.add<Image>().sprite = "card_frame";
     UiBuilder::label(card, "Name", horses[i].name, kTop, {0, -10}, {800, 64}, kHeading.sized(52));
     UiBuilder::label(card, "Line", horses[i].line, kTop, {0, -76}, {900, 80}, kBody.sized(34));
-    // The price sits on the card, so only the shown horse's price is up.
-    Text& price = UiBuilder::label(card, "HorsePrice" + n,
-                                   i == 0 ? "Free" : std::to_string(MenuManager::kHorsePrice), kBottom, {30, 10},
-                                   {200, 56}, kValue.sized(46).aligned(TextAlign::Left));
-    UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-62, 0}, {50, 50});
+    // The price sits on the card, so only the shown horse's price is up. The first horse is
+    // every player's own from the start.
+    const TextStyle priceStyle = kValue.sized(46).aligned(TextAlign::Left);
+    Text& price = UiBuilder::label(card, "HorsePrice" + n, i == 0 ? "Owned" : std::to_string(MenuManager::kHorsePrice),
+                                   kBottom, i == 0 ? Vec2{0, 10} : Vec2{30, 10}, {200, 56},
+                                   i == 0 ? priceStyle.aligned(TextAlign::Center) : priceStyle);
+    if (i != 0) UiBuilder::image(price.object(), "Coin", "coin", kMiddleLeft, {-62, 0}, {50, 50});
+    // Shown in the price's place once the horse is bought.
+    UiBuilder::label(card, "Owned", "Owned", kBottom, {0, 10}, {200, 56}, priceStyle.aligned(TextAlign::Center))
+        .object()
+        .setActive(false);
     card.setActive(false);
     m.horseDetails.push_back(&card);
     m.horsePrices.push_back(&price.object());
@@ -214,6 +220,27 @@ void buildGarage(UiBuilder& ui, SceneObject& canvas, MenuManager& m, const std::
   m.necc = &notice;
 }
 
+// A line that shows for a moment and goes (a locked level saying why).
+class TimedNotice : public Component {
+ public:
+  Text* text = nullptr;
+  void say(std::string line) {
+    if (!text) return;
+    text->text = std::move(line);
+    left_ = kSeconds;
+    text->object().setActive(true);
+  }
+  void update() override {
+    if (left_ <= 0.0) return;
+    left_ -= world().time().unscaledDeltaTime();
+    if (left_ <= 0.0 && text) text->object().setActive(false);
+  }
+
+ private:
+  static constexpr double kSeconds = 2.5;
+  double left_ = 0.0;
+};
+
 // The level list: twenty buttons in a scroll view, five to a row. Child 0 of a button is its
 // number, child 1 the lock, child 2 the marker of the newest or chosen level.
 void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
@@ -223,6 +250,11 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   UiBuilder::label(p, "Title", "Select a level", kTop, {0, -108}, {700, 86}, kHeading.sized(64));
   ui.button(p, "Back", "Back", kTopLeft, {40, -40}, {220, 100}, runs(mm->world(), {UiVerb::Back}), "button",
             kButton.sized(42));
+
+  // Under the list: why a locked level does not open.
+  TimedNotice* notice = &p.add<TimedNotice>();
+  notice->text = &UiBuilder::label(p, "LockedNotice", "Finish the level before", kBottom, {0, 24}, {1100, 70}, kBody.sized(46).with(kGold));
+  notice->text->object().setActive(false);
 
   SceneObject& view = UiBuilder::widget(p, "LevelScroll", kCenter, {0, -50}, {1420, 780});
   view.add<Image>().sprite = "scroll_view";
@@ -237,6 +269,11 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
                           {-520.0F + 260.0F * static_cast<float>(col), 270.0F - 180.0F * static_cast<float>(row)},
                           {210, 150}, runs(mm->world(), {UiVerb::Level, "", level}), "level_button");
     b.interactable = false;  // LevelsUnlock opens the levels up to the player's progress
+    if (level > 1) {
+      b.onLockedClick = [notice, level] {
+        notice->say("Finish level " + std::to_string(level - 1) + " to unlock");
+      };
+    }
     SceneObject& o = b.object();
     UiBuilder::label(o, "Number", std::to_string(level), kCenter, {0, 4}, {200, 140}, kHeading.sized(76).with(kInk));
     // The lock sits in the tile's corner, clear of the number, so both read.
@@ -246,6 +283,9 @@ void buildLevelList(UiBuilder& ui, SceneObject& canvas, MenuManager& m) {
   SceneObject& bar = UiBuilder::widget(view, "Scrollbar", kMiddleRight, {-10, 0}, {30, 740});
   bar.add<Image>().sprite = "scrollbar";
   m.LevelSlider = &bar.add<Scrollbar>();
+  // All twenty tiles fit the view, so there is nothing to scroll: a bar that moves nothing
+  // would only mislead. The menu still keeps its position.
+  bar.setActive(false);
 }
 
 // The chosen level's goals, each value beside its caption; LevelDetails fills the values.

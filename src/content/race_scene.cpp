@@ -36,6 +36,7 @@
 #include "race/race_format.h"
 #include "race/records.h"
 #include "content/ghost_horse.h"
+#include "content/control_help.h"
 #include "track/camera_follow.h"
 #include "track/camera_view.h"
 #include "track/scenery.h"
@@ -146,15 +147,18 @@ void resultsTable(SceneObject& box, float tableTop, std::vector<Text*>& names, s
   }
 }
 
-// A tutorial prompt: a box above the track that leaves the HUD's controls free to press.
+// A tutorial prompt: a box low between the steering and the sprint buttons, so the horse and
+// the track ahead of it (the hurdle the jump prompt is about) stay in sight, and the HUD's
+// controls stay free to press.
 SceneObject& prompt(SceneObject& parent, const UiBuilder& ui, std::string name, const std::string& icon,
                     const std::string& title, const std::string& body, const std::string& close,
                     std::function<void()> onClose) {
-  SceneObject& box = hidden(UiBuilder::window(parent, std::move(name), {0, 10}, {1000, 420}));
-  UiBuilder::image(box, "Icon", icon, kTopLeft, {40, -30}, {110, 110}, kGold);
-  UiBuilder::label(box, "Title", title, kTop, {0, -36}, {700, 90}, kHeading.sized(64));
-  UiBuilder::label(box, "Text", body, kTop, {0, -130}, {900, 160}, kBody.sized(42));
-  ui.button(box, "Close", close, kBottom, {0, 30}, {320, 100}, std::move(onClose), "video_button");
+  SceneObject& box = hidden(UiBuilder::window(parent, std::move(name), {0, 0}, {800, 350}));
+  box.get<RectLayout>()->place(kBottom, {0, 16}, {800, 350});
+  UiBuilder::image(box, "Icon", icon, kTopLeft, {30, -22}, {80, 80}, kGold);
+  UiBuilder::label(box, "Title", title, kTop, {0, -24}, {560, 70}, kHeading.sized(54));
+  UiBuilder::label(box, "Text", body, kTop, {0, -96}, {740, 140}, kBody.sized(36));
+  ui.button(box, "Close", close, kBottom, {0, 22}, {300, 90}, std::move(onClose), "video_button");
   return box;
 }
 
@@ -351,36 +355,76 @@ void buildRaceScene(World& w, const GameContent& content) {
 
   // Top right: the camera view, settings and pause. The camera button presses the input the
   // view switch reads, as its key and gamepad button do.
-  ui.iconButton(hud, "CameraButton", "icon_camera", kTopRight, {-330, -30}, {130, 130},
-                [&w] { w.input().tap(kCameraInput); });
-  ui.iconButton(hud, "SettingsButton", "icon_settings", kTopRight, {-180, -30}, {130, 130}, [&gc] { gc.settingsOn(); });
-  ui.iconButton(hud, "PauseButton", "icon_pause", kTopRight, {-30, -30}, {130, 130}, runs(w, {UiVerb::Race, "Pause"}));
+  ControlHelp& help = canvas.add<ControlHelp>();
+  // Where there is a keyboard each on-screen control names its key in a small caption.
+  const auto keyCaption = [&help](SceneObject& control, std::string controlName, Vec2 at) {
+    Text& t = UiBuilder::label(control, "KeyCaption", "Key", at.y > 0.0F ? kTop : kBottom, at, {260, 40},
+                               TextStyle{32.0F, ui_style::kInk, TextAlign::Center, true});
+    t.object().setActive(false);
+    help.captions.push_back({&t, std::move(controlName)});
+  };
+  // While the steering prompt asks for the settings, their button is marked.
+  help.settingsMarker =
+      &hidden(UiBuilder::image(hud, "SettingsMarker", "highlight", kTopRight, {-160, -10}, {170, 170}, kGold).object());
+  keyCaption(ui.iconButton(hud, "CameraButton", "icon_camera", kTopRight, {-330, -30}, {130, 130},
+                           [&w] { w.input().tap(kCameraInput); })
+                 .object(),
+             "Camera", {0, -40});
+  keyCaption(
+      ui.iconButton(hud, "SettingsButton", "icon_settings", kTopRight, {-180, -30}, {130, 130}, [&gc] { gc.settingsOn(); })
+          .object(),
+      "Settings", {0, -40});
+  keyCaption(
+      ui.iconButton(hud, "PauseButton", "icon_pause", kTopRight, {-30, -30}, {130, 130}, runs(w, {UiVerb::Race, "Pause"}))
+          .object(),
+      "Pause", {0, -40});
 
   // Bottom: steering on the left, sprint and jump on the right.
   SceneObject& steering = UiBuilder::group(hud, "SteeringButtons");
   gc.Buttons = &steering;
-  UiBuilder::hold(steering, "Left", "Left", "icon_left", kBottomLeft, {40, 40}, {230, 230}, "Horizontal1", -1.0F);
-  UiBuilder::hold(steering, "Right", "Right", "icon_right", kBottomLeft, {300, 40}, {230, 230}, "Horizontal1", 1.0F);
-  UiBuilder::hold(hud, "SprintButton", "Sprint", "icon_sprint", kBottomRight, {-330, 40}, {230, 230}, "LeftShift");
+  keyCaption(
+      UiBuilder::hold(steering, "Left", "Left", "icon_left", kBottomLeft, {40, 40}, {230, 230}, "Horizontal1", -1.0F)
+          .object(),
+      "SteerLeft", {0, 44});
+  keyCaption(
+      UiBuilder::hold(steering, "Right", "Right", "icon_right", kBottomLeft, {300, 40}, {230, 230}, "Horizontal1", 1.0F)
+          .object(),
+      "SteerRight", {0, 44});
+  keyCaption(
+      UiBuilder::hold(hud, "SprintButton", "Sprint", "icon_sprint", kBottomRight, {-330, 40}, {230, 230}, "LeftShift")
+          .object(),
+      "Sprint", {0, 44});
   gc.jumpbtn =
       &UiBuilder::hold(hud, "JumpButton", "Jump", "icon_jump", kBottomRight, {-40, 40}, {260, 260}, "Jump").object();
+  keyCaption(*gc.jumpbtn, "Jump", {0, 44});
+
+  // The first race of a session names the controls in one line until the player's first input.
+  help.hint = &UiBuilder::widget(hud, "ControlsHint", kTop, {0, -140}, {760, 60});
+  help.hint->add<Image>().sprite = "card_frame";
+  help.hintText = &UiBuilder::label(*help.hint, "Text", "", kCenter, {0, 0}, {740, 52}, kSmall.sized(30));
 
   // A cleared tutorial hurdle pops up a point.
   gc.TutPlus1 = &hidden(UiBuilder::label(canvas, "TutPlus1", "+1", kCenter, {0, 220}, {240, 150}, kTitle).object());
 
   // ---- tutorial prompts ----
-  gc.tut1 = &prompt(canvas, ui, "Tutorial1", "icon_stamina", "Sprint",
-                    "Your horse gallops by itself. Hold Sprint to go faster while your stamina lasts; "
-                    "apples on the track fill it up again.",
+  // The texts name the player's own controls; ControlHelp fills them in.
+  const Input& input = w.input();
+  gc.tut1 = &prompt(canvas, ui, "Tutorial1", "icon_stamina", "Sprint", sprintPromptText(input, input.lastDevice()),
                     "Got it", [&gc] { gc.tutOneClose(); });
-  gc.tut2 = &prompt(canvas, ui, "Tutorial2", "hurdle", "Jump",
-                    "A hurdle is coming up. Tap Jump just before it to clear it: every hurdle you clear "
-                    "counts towards the level's target.",
-                    "Got it", [&gc] { gc.tuttwoClose(); });
-  gc.tut3 = &prompt(canvas, ui, "Tutorial3", "icon_tilt", "Steering",
-                    "Steer with the Left and Right buttons, or tilt your phone. Open Settings to choose "
-                    "how you steer.",
+  // Its button is a jump, as the Jump control is: the prompt stops the race where a jump
+  // clears the hurdle, so closing it any other way would leave no time to jump.
+  gc.tut2 = &prompt(canvas, ui, "Tutorial2", "hurdle", "Jump", jumpPromptText(input, input.lastDevice()), "Jump",
+                    [&w] { w.input().tap("Jump"); });
+  gc.tut3 = &prompt(canvas, ui, "Tutorial3", "icon_tilt", "Steering", steerPromptText(input, input.lastDevice()),
                     "Settings", [&gc] { gc.settingsOn(); });
+  const auto promptText = [](SceneObject* box) {
+    SceneObject* t = box ? box->findPath("Text") : nullptr;
+    return t ? t->get<Text>() : nullptr;
+  };
+  help.sprintText = promptText(gc.tut1);
+  help.jumpText = promptText(gc.tut2);
+  help.steerText = promptText(gc.tut3);
+  help.steerPrompt = gc.tut3;
 
   // ---- pause ----
   SceneObject& pause = panel(canvas, "PausePanel");

@@ -17,6 +17,12 @@ namespace {
 // Only these horses' price displays are hidden once owned; the first horse keeps its price.
 bool hidesPriceWhenOwned(int horse) { return horse >= 1 && horse <= 3; }
 
+// Where a bought horse's price stood, its card says "Owned" (the card's child of that name,
+// when it has one), so a player never wonders whether to pay again.
+void showOwned(SceneObject* details, bool owned) {
+  if (SceneObject* tag = details ? details->findPath("Owned") : nullptr) tag->setActive(owned);
+}
+
 }  // namespace
 
 bool MenuManager::owned(int horse) const { return world().store().getInt(progress::matKey(horse)) == 1; }
@@ -65,6 +71,7 @@ void MenuManager::initGarage() {
   if (SceneObject* details = horseItem(horseDetails, index, "horseDetails")) details->setActive(true);
   if (owned(index) && hidesPriceWhenOwned(index)) {
     if (SceneObject* price = horseItem(horsePrices, index, "horsePrices")) price->setActive(false);
+    showOwned(horseItem(horseDetails, index, "horseDetails"), true);
   }
 }
 
@@ -90,7 +97,10 @@ void MenuManager::browse(int step) {
   if (owned(index)) {
     setShown(buyBtn, false, "buyBtn");
     setShown(selectBtn, true, "selectBtn");
-    if (price && hidesPriceWhenOwned(index)) price->setActive(false);
+    if (price && hidesPriceWhenOwned(index)) {
+      price->setActive(false);
+      showOwned(horseItem(horseDetails, index, "horseDetails"), true);
+    }
     world().store().setInt(progress::kMat, index);
   } else {
     setShown(buyBtn, true, "buyBtn");
@@ -110,6 +120,7 @@ void MenuManager::buyHorse() {
     setShown(buyBtn, false, "buyBtn");
     setShown(selectBtn, true, "selectBtn");
     if (SceneObject* price = horseItem(horsePrices, index, "horsePrices")) price->setActive(false);
+    showOwned(horseItem(horseDetails, index, "horseDetails"), true);
   } else {
     setShown(necc, true, "necc");
     // A second failed try schedules a second hide; the first one still fires on time.

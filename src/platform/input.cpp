@@ -34,6 +34,15 @@ bool Input::up(std::string_view name) const {
   return b && b->up;
 }
 
+std::string Input::controlName(std::string_view control, InputDevice device) const {
+  auto it = controlNames_.find(std::pair{std::string(control), device});
+  return it == controlNames_.end() ? std::string() : it->second;
+}
+
+void Input::setControlName(std::string_view control, InputDevice device, std::string name) {
+  controlNames_[std::pair{std::string(control), device}] = std::move(name);
+}
+
 Input::Scope::Scope(Input& input, InputKind kind, std::string_view name, std::string_view source, float value,
                     int number, const SceneObject* object)
     : input_(input) {

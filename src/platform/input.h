@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gallop {
@@ -47,6 +48,10 @@ class InputTap {
   virtual void take(const InputEvent& event) = 0;
 };
 
+// The kind of device the player last used; prompts and hints name controls for it. Touch
+// and the mouse both work the on-screen controls.
+enum class InputDevice : std::uint8_t { Touch, Mouse, Keyboard, Gamepad };
+
 class Input {
  public:
   // ---- reading (game code) ----
@@ -74,6 +79,20 @@ class Input {
 
   // Called by the world at the start of each frame.
   void latch();
+
+  // ---- what the player knows the controls by ----
+  // Set by the front end as devices are used; headless runs stay on Touch. Neither changes
+  // what the game simulates, only what it tells the player.
+  InputDevice lastDevice() const { return lastDevice_; }
+  void setLastDevice(InputDevice device) { lastDevice_ = device; }
+  // A keyboard is at hand (a desktop window): the on-screen controls caption their keys.
+  bool hasKeyboard() const { return hasKeyboard_; }
+  void setHasKeyboard(bool on) { hasKeyboard_ = on; }
+  // The name of the key or button that does `control` ("Jump", "Sprint", "SteerLeft",
+  // "SteerRight", "Pause", "Camera", "Settings") on `device`, as the player reads it
+  // ("Space", "A"); "" when the front end has named none.
+  std::string controlName(std::string_view control, InputDevice device) const;
+  void setControlName(std::string_view control, InputDevice device, std::string name);
 
   // ---- recording ----
   // `tap` (or nullptr) sees every input from now on. Inputs given while another one is
@@ -122,6 +141,9 @@ class Input {
   std::map<std::string, Button, std::less<>> buttons_;
   InputTap* tap_ = nullptr;
   int depth_ = 0;  // inputs being handled
+  InputDevice lastDevice_ = InputDevice::Touch;
+  bool hasKeyboard_ = false;
+  std::map<std::pair<std::string, InputDevice>, std::string, std::less<>> controlNames_;
 };
 
 }  // namespace gallop

@@ -66,6 +66,8 @@ bool Log::openFile(const std::filesystem::path& file) {
     impl_->file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
     impl_->file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
     impl_->logger->sinks().push_back(impl_->file);
+    // Written line by line: a crash must not take the lines that led up to it.
+    impl_->logger->flush_on(spdlog::level::info);
     return true;
   } catch (const spdlog::spdlog_ex&) {
     return false;

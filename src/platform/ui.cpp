@@ -55,11 +55,15 @@ void Image::enginePhase(EnginePhase phase, double delta) {
 
 bool Button::clickable() const { return interactable && enabled() && object().live(); }
 
+bool Button::pressable() const { return clickable() || (onLockedClick && enabled() && object().live()); }
+
 void Button::click() {
-  if (!clickable() || !onClick) return;
+  if (!pressable()) return;
+  const auto& chosen = clickable() ? onClick : onLockedClick;
+  if (!chosen) return;
   const Input::Scope input(world().input(), InputKind::Click, {}, {}, 0.0F, 0, &object());
   // The action may destroy or rewire this button; run a copy.
-  const auto action = onClick;
+  const auto action = chosen;
   action();
 }
 
@@ -237,7 +241,7 @@ Button* hitTest(World& world, Vec2 canvasPoint) {
   SceneObject* top = topmostTarget(world, canvasPoint);
   if (!top) return nullptr;
   Button* b = top->get<Button>();
-  return b && b->clickable() ? b : nullptr;
+  return b && b->pressable() ? b : nullptr;
 }
 
 HoldControl* holdControlAt(World& world, Vec2 canvasPoint) {

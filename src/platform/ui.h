@@ -74,10 +74,16 @@ class Button : public Component {
  public:
   bool interactable = true;
   std::function<void()> onClick;
+  // Run instead of `onClick` by a press on the button while it is not interactable, so a
+  // locked button can say why; none by default, and then such a press does nothing.
+  std::function<void()> onLockedClick;
 
-  // Runs `onClick` when interactable, enabled and live; otherwise does nothing.
+  // Runs `onClick` when interactable, enabled and live; `onLockedClick` when only enabled
+  // and live; otherwise does nothing.
   void click();
   bool clickable() const;
+  // Takes presses: clickable, or locked with something to say.
+  bool pressable() const;
 };
 
 // An on-screen control that holds an input while pressed: a button or key name ("Jump",

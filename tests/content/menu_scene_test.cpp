@@ -219,6 +219,8 @@ TEST(MenuScene, ATapReachesEveryShownButtonOnEveryScreen) {
       if (b->interactable) {
         EXPECT_EQ(hit, b) << o->name() << " on " << panel->name() << " is covered by "
                           << (hit ? hit->object().name() : std::string("nothing"));
+      } else if (b->onLockedClick) {
+        EXPECT_EQ(hit, b) << o->name() << " is locked and says why, yet is covered";
       } else {
         EXPECT_EQ(hit, nullptr) << o->name() << " is locked yet takes taps";
       }
@@ -273,8 +275,19 @@ TEST(MenuScene, FromTheMainMenuThroughTheGarageAndLevelListIntoARace) {
   EXPECT_TRUE(m.levelPanel->live());
   EXPECT_FLOAT_EQ(m.LevelSlider->value(), 0.0F);
 
-  // Level 4 is not open yet in this menu visit (the list unlocked at start); level 1 is.
-  EXPECT_FALSE(s.tap(m.levels->child(3)));
+  // Level 4 is not open yet in this menu visit (the list unlocked at start): a tap says why
+  // and opens nothing, and the word goes after a moment. Level 1 is open.
+  SceneObject* notice = s.find(m.levelPanel, "LockedNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->activeSelf());
+  ASSERT_TRUE(s.tap(m.levels->child(3)));
+  EXPECT_TRUE(notice->live());
+  EXPECT_EQ(notice->get<Text>()->text, "Finish level 3 to unlock");
+  EXPECT_TRUE(m.levelPanel->live());
+  EXPECT_FALSE(m.leveldetails->activeSelf());
+  EXPECT_EQ(MenuManager::currentLevel, 1);
+  s.w().runFor(3.0);
+  EXPECT_FALSE(notice->activeSelf());
   ASSERT_TRUE(s.tap(m.levels->child(0)));
   EXPECT_EQ(MenuManager::currentLevel, 1);
   EXPECT_TRUE(m.leveldetails->live());
@@ -335,6 +348,7 @@ TEST(MenuScene, TheGarageShowsFourHorsesInTheRaceSkinsPricedAt1500) {
     EXPECT_TRUE(price->isDescendantOf(*card)) << "the price shows on its horse's card";
     if (i == 0) {
       EXPECT_TRUE(price->live());
+      EXPECT_EQ(price->get<Text>()->text, "Owned") << "every player's first horse is their own";
       EXPECT_TRUE(m.selectBtn->live());
     } else {
       EXPECT_EQ(price->get<Text>()->text, "1500") << i;
@@ -353,6 +367,7 @@ TEST(MenuScene, TheGarageShowsFourHorsesInTheRaceSkinsPricedAt1500) {
   EXPECT_EQ(s.w().store().getInt("gamecoins"), 500);
   EXPECT_EQ(s.w().store().getInt("mat1"), 1);
   EXPECT_FALSE(m.horsePrices[1]->activeSelf());
+  EXPECT_TRUE(s.find(m.horseDetails[1], "Owned")->live()) << "a bought horse says so where its price stood";
   EXPECT_TRUE(m.selectBtn->live());
   ASSERT_TRUE(s.tap(s.find(m.geragePanel, "Next")));
   ASSERT_TRUE(s.tap(m.buyBtn));

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/front/mixer_audio.h"
 #include "app/desktop/window_runner.h"
 #include "content/sounds.h"
+#include "platform/audio_limiter.h"
 #include "platform/world.h"
 #include "window/window_support.h"
 
@@ -67,7 +69,7 @@ TEST_F(MixerTest, SourcesPlayOnTheirOwnChannelsAtTheirHeardVolume) {
   struct Step {
     const char* what;
     std::function<void()> apply;
-    int music, knock;  // mixer volumes, 0…128
+    int music, knock;  // mixer volumes, 0…128, before the headroom
   };
   const Step steps[] = {
       {"own volumes", [&] { music.setVolume(0.25F); knock.setVolume(0.5F); }, 32, 64},
@@ -88,10 +90,14 @@ TEST_F(MixerTest, SourcesPlayOnTheirOwnChannelsAtTheirHeardVolume) {
       {"the player's effects volume off", [&] { setMixerPlayerVolume(backend(), AudioCategory::Effects, 0.0F); }, 16,
        0},
   };
+  // The channels are mixed with the master bus's headroom, which its limiter makes up.
+  const auto mixed = [](int volume) {
+    return static_cast<int>(std::lround(static_cast<float>(volume) * MasterLimiter::kHeadroom));
+  };
   for (const Step& s : steps) {
     s.apply();
-    EXPECT_EQ(volumeOf(music), s.music) << s.what;
-    EXPECT_EQ(volumeOf(knock), s.knock) << s.what;
+    EXPECT_EQ(volumeOf(music), mixed(s.music)) << s.what;
+    EXPECT_EQ(volumeOf(knock), mixed(s.knock)) << s.what;
   }
 
   // Playing again restarts on one channel; stopping frees it; a destroyed source goes quiet.
@@ -134,7 +140,7 @@ TEST_F(MixerTest, PausesHoldEveryChannel) {
   late.play();
   EXPECT_EQ(mixerState(backend()).playing, 0);
   EXPECT_EQ(mixerState(backend()).paused, 2);
-  EXPECT_EQ(volumeOf(late), 128) << "the waiting sound keeps its volume for later";
+  EXPECT_EQ(volumeOf(late), std::lround(128 * MasterLimiter::kHeadroom)) << "the waiting sound keeps its volume for later";
   world_.audio().setPaused(false);
   EXPECT_EQ(mixerState(backend()).playing, 2);
 

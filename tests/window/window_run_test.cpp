@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -95,6 +96,32 @@ TEST(WindowRun, TheDefaultSaveLivesInTheDataFolder) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir / "data/gallop/save.db")) << r.out;
   EXPECT_NE(r.out.find("Seed "), std::string::npos) << "the fresh seed is printed\n" << r.out;
+}
+
+// In a window the developer log goes to gallop.log beside the save, wherever the save is;
+// standard output keeps to the seed line and what scripts print.
+TEST(WindowRun, TheLogGoesBesideTheSaveAndNotToStandardOutput) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::filesystem::path folder;  // where the save and the log are
+  };
+  TempDir dir;
+  const Case cases[] = {{"the default save", "", dir / "data/gallop"},
+                        {"a save given by --store", "--store " + (dir / "given/save.db").string(), dir / "given"}};
+  for (const Case& c : cases) {
+    const ProgramRun r = runGallop(c.args + " --script -", "until-scene menu 30\ndump\n",
+                                   "XDG_DATA_HOME=" + (dir / "data").string());
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    // (The script's dump carries the log inside its line.)
+    EXPECT_EQ(("\n" + r.out).find("\n[info]"), std::string::npos) << c.name << ": log lines on standard output\n"
+                                                                   << r.out;
+    EXPECT_NE(r.out.find("STATE "), std::string::npos) << c.name << ": the script's output is kept";
+    std::ifstream log(c.folder / "gallop.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("[info]"), std::string::npos) << c.name << ": no log beside the save";
+    EXPECT_TRUE(std::filesystem::exists(c.folder / "analytics.db")) << c.name;
+  }
 }
 
 // "Yes" on the quit panel and closing the window (SIGTERM arrives as the window's quit

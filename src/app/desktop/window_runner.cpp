@@ -160,6 +160,9 @@ void WindowRunner::attach(GameSession& session, std::ostream& out) {
   detach();
   session_ = &session;
   front_->attach(session);
+  // A desktop window has a keyboard: prompts name its keys until another device is used.
+  session.world().input().setHasKeyboard(true);
+  session.world().input().setLastDevice(InputDevice::Keyboard);
   executor_ = std::make_unique<ScriptExecutor>(front_->driver(), out, [this] { frame(); });
   executor_->setScreenshot([this](const std::string& file, std::string& err) { return savePng(capture(), file, err); });
 }

@@ -352,7 +352,8 @@ bool AdOverlay::action(World& world, UiAction action) {
       return true;
     }
     case UiAction::Pause:
-      return true;  // nothing to pause behind an ad or the form
+    case UiAction::Settings:
+      return true;  // nothing to pause or set behind an ad or the form
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "content/player_settings.h"
@@ -60,6 +61,11 @@ void feedSteer(World& world, const std::string& source, float value) {
   world.input().setAxis(kTilt, source, value);
 }
 
+// The race's settings panel opens from a key and a button of the interface's own, named by
+// the prompt that sends the player there.
+constexpr SDL_Keycode kSettingsKey = SDLK_o;
+constexpr int kSettingsButton = SDL_CONTROLLER_BUTTON_BACK;
+
 // The interface's own keys and buttons; bindings never take them away (see the header).
 struct NavKey {
   SDL_Keycode key;
@@ -69,7 +75,7 @@ constexpr NavKey kNavKeys[] = {
     {SDLK_LEFT, UiAction::Left},    {SDLK_RIGHT, UiAction::Right},    {SDLK_UP, UiAction::Up},
     {SDLK_w, UiAction::Up},         {SDLK_DOWN, UiAction::Down},      {SDLK_s, UiAction::Down},
     {SDLK_ESCAPE, UiAction::Back},  {SDLK_RETURN, UiAction::Confirm}, {SDLK_KP_ENTER, UiAction::Confirm},
-    {SDLK_TAB, UiAction::Next},
+    {SDLK_TAB, UiAction::Next},     {kSettingsKey, UiAction::Settings},
 };
 struct NavButton {
   int button;
@@ -79,7 +85,7 @@ constexpr NavButton kNavButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, UiAction::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, UiAction::Right},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, UiAction::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, UiAction::Down},
     {SDL_CONTROLLER_BUTTON_A, UiAction::Confirm},      {SDL_CONTROLLER_BUTTON_B, UiAction::Back},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, UiAction::Previous},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, UiAction::Previous}, {kSettingsButton, UiAction::Settings},
 };
 // The developers' key that kills the horse, when bound and no action has it.
 constexpr SDL_Keycode kDevKillKey = SDLK_k;
@@ -187,7 +193,42 @@ Meaning meaning(World& world, std::optional<GameAction> bound, std::optional<UiA
   return m;
 }
 
-bool repeats(UiAction a) { return a != UiAction::Confirm && a != UiAction::Back && a != UiAction::Pause; }
+bool repeats(UiAction a) {
+  return a != UiAction::Confirm && a != UiAction::Back && a != UiAction::Pause && a != UiAction::Settings;
+}
+
+// A key as prompts name it: short, as printed on the key ("Space", "Shift", "←").
+std::string shortKeyName(std::string_view name) {
+  if (name == "Left") return "\u2190";
+  if (name == "Right") return "\u2192";
+  if (name == "Up") return "\u2191";
+  if (name == "Down") return "\u2193";
+  if (name == "LeftShift" || name == "RightShift") return "Shift";
+  if (name == "LeftCtrl" || name == "RightCtrl") return "Ctrl";
+  if (name == "LeftAlt" || name == "RightAlt") return "Alt";
+  return keyLabel(name);
+}
+
+// What the player's bindings call each control on the keyboard and the gamepad, for the
+// prompts, hints and captions game code shows.
+void nameControls(World& world) {
+  const PlayerSettings& settings = playerSettings(world);
+  Input& in = world.input();
+  for (GameAction a : kGameActions) {
+    const ActionBinding& b = settings.binding(a);
+    in.setControlName(actionName(a), InputDevice::Keyboard, shortKeyName(b.key1));
+    in.setControlName(actionName(a), InputDevice::Gamepad, padLabel(b.pad));
+  }
+  // Esc pauses whatever the binding says, and is the key a player tries first.
+  in.setControlName("Pause", InputDevice::Keyboard, "Esc");
+  in.setControlName("SteerLeft", InputDevice::Gamepad, "Left stick");
+  in.setControlName("SteerRight", InputDevice::Gamepad, "Left stick");
+  // A binding on the settings key or button takes it in a race: then it has no name to give.
+  const std::string key = bindingKeyName(kSettingsKey);
+  in.setControlName("Settings", InputDevice::Keyboard, settings.actionForKey(key) ? "" : shortKeyName(key));
+  const std::string button = bindingPadName(kSettingsButton);
+  in.setControlName("Settings", InputDevice::Gamepad, settings.actionForPad(button) ? "" : padLabel(button));
+}
 
 }  // namespace
 
@@ -217,6 +258,14 @@ DeviceInput::~DeviceInput() {
 }
 
 void DeviceInput::handleEvent(World& world, const SDL_Event& e, const std::function<void(UiAction)>& onAction) {
+  // The device the player last reached for is the one prompts name.
+  if (e.type == SDL_KEYDOWN) {
+    world.input().setLastDevice(InputDevice::Keyboard);
+    world.input().setHasKeyboard(true);
+  } else if (e.type == SDL_CONTROLLERBUTTONDOWN ||
+             (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000)) {
+    world.input().setLastDevice(InputDevice::Gamepad);
+  }
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -423,6 +472,7 @@ void DeviceInput::openSensor() {
 }
 
 void DeviceInput::beforeFrame(World& world, double delta, const std::function<void(UiAction)>& onAction) {
+  nameControls(world);
   for (auto& [id, pad] : pads_) {
     if (!pad.nav) continue;
     pad.navWait -= delta;

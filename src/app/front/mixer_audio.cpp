@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_limiter.h"
 #include "platform/log.h"
 
 namespace gallop {
@@ -70,6 +71,7 @@ class MixerAudioBackend final : public AudioBackend {
   void applyPause();
   // The channel is to be silent now: the app is away, or the game paused and it minds that.
   bool held(const Channel& c) const { return background_ || (paused_ && !c.ignoresPause); }
+  bool limited() const { return format_ == AUDIO_S16SYS && deviceChannels_ == kDeviceChannels; }
 
   Log& log_;
   bool opened_ = false;
@@ -85,10 +87,19 @@ class MixerAudioBackend final : public AudioBackend {
   float categories_[kAudioCategoryCount] = {1.0F, 1.0F};
   float players_[kAudioCategoryCount] = {1.0F, 1.0F};  // the options screen's volumes
   int plays_ = 0;
+  MasterLimiter limiter_;  // touched only by the audio thread once the device runs
 };
+
+// SDL_mixer's last step on the mixed stream, on its audio thread.
+void limitMix(void* limiter, Uint8* stream, int len) {
+  constexpr int kFrameBytes = kDeviceChannels * static_cast<int>(sizeof(std::int16_t));
+  static_cast<MasterLimiter*>(limiter)->process(reinterpret_cast<std::int16_t*>(stream),
+                                               static_cast<std::size_t>(len / kFrameBytes), kDeviceChannels);
+}
 
 MixerAudioBackend::~MixerAudioBackend() {
   if (!opened_) return;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [key, c] : clips_) Mix_FreeChunk(c.chunk);
   Mix_CloseAudio();
@@ -114,6 +125,13 @@ bool MixerAudioBackend::open(std::string& error) {
   }
   deviceChannels_ = channels;
   opened_ = true;
+  // The master bus: headroom in the channels' volumes, brought back and held under full
+  // scale here. Only the format it was asked for is limited; another device format plays
+  // as mixed.
+  if (format_ == AUDIO_S16SYS && channels == kDeviceChannels) {
+    limiter_ = MasterLimiter(rate_);
+    Mix_SetPostMix(limitMix, &limiter_);
+  }
   channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kFirstChannels)));
   Mix_ReserveChannels(kMusicChannels);
   return true;
@@ -188,7 +206,8 @@ void MixerAudioBackend::applyVolume(int channel) {
   const Channel& c = channels_[static_cast<std::size_t>(channel)];
   const int category = static_cast<int>(c.category);
   const float heard = c.volume * categories_[category] * players_[category] * volume_;
-  Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(heard, 0.0F, 1.0F) * MIX_MAX_VOLUME)));
+  const float headroom = limited() ? MasterLimiter::kHeadroom : 1.0F;
+  Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(heard, 0.0F, 1.0F) * headroom * MIX_MAX_VOLUME)));
 }
 
 void MixerAudioBackend::applyPause() {

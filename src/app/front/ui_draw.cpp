@@ -386,6 +386,7 @@ bool UiDraw::handlePointer(World& world, const SDL_Event& e, int windowW, int wi
     }
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      world.input().setLastDevice(InputDevice::Mouse);
       s.pointerDown(world, at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), s.mouse);
       return true;
     case SDL_MOUSEBUTTONUP:
@@ -393,6 +394,7 @@ bool UiDraw::handlePointer(World& world, const SDL_Event& e, int windowW, int wi
       s.pointerUp(world, at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), s.mouse);
       return true;
     case SDL_FINGERDOWN:
+      world.input().setLastDevice(InputDevice::Touch);
       s.pointerDown(world, at(e.tfinger.x * window.x, e.tfinger.y * window.y), finger(e.tfinger.fingerId));
       return true;
     case SDL_FINGERMOTION:
@@ -413,6 +415,11 @@ void UiDraw::action(World& world, UiAction a) {
   GController* race = world.activeSceneName() == "race" ? GController::gc.get() : nullptr;
   MenuManager* menu = world.activeSceneName() == "menu" ? MenuManager::mManager.get() : nullptr;
 
+  if (a == UiAction::Settings) {
+    // As a tap on the HUD's button, where it is up; again, as the panel's Close.
+    if (race && !press(race->SettingPanel, "Window/Close")) press(race->hud, "SettingsButton");
+    return;
+  }
   if (a == UiAction::Back || a == UiAction::Pause) {
     if (race) {
       // An open panel closes or resumes where it has a way to; the results stay up.
