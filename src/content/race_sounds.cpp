@@ -1,5 +1,7 @@
 #include "content/race_sounds.h"
 
+#include <algorithm>
+
 #include "content/sounds.h"
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
@@ -43,11 +45,22 @@ void RaceSounds::update() {
     coinAt_ = now + kCoinDelay;
   }
   if (lost && !wasLost_ && fail) fail->play();
+  if ((won && !wasWon_) || (lost && !wasLost_)) musicAt_ = now + kResultsMusicDelay;
   wasWon_ = won;
   wasLost_ = lost;
   if (coinAt_ >= 0.0 && now >= coinAt_) {
     coinAt_ = -1.0;
     if (coin) coin->play();
+  }
+  if (resultsMusic && musicAt_ >= 0.0 && now >= musicAt_) {
+    if (!musicStarted_) {
+      musicStarted_ = true;
+      resultsMusic->setVolume(0.0F);
+      resultsMusic->play();
+    }
+    const double share = std::min((now - musicAt_) / kResultsMusicRise, 1.0);
+    resultsMusic->setVolume(kResultsMusicVolume * static_cast<float>(share));
+    if (share >= 1.0) musicAt_ = -1.0;
   }
 }
 
@@ -63,6 +76,9 @@ RaceSounds& addRaceSounds(SceneObject& parent) {
   sounds.win = source("WinSting", winStingClip(), true);
   sounds.fail = source("FailSting", failStingClip(), true);
   sounds.coin = source("CoinSound", coinClip(), true);
+  sounds.resultsMusic = source("ResultsMusic", menuMusicClip(), true);
+  sounds.resultsMusic->category = AudioCategory::Music;
+  sounds.resultsMusic->loop = true;
   return sounds;
 }
 

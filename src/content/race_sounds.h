@@ -18,11 +18,18 @@ class RaceSounds : public Component {
  public:
   // Unscaled seconds from the win's fanfare to its coins.
   static constexpr double kCoinDelay = 0.7;
+  // The results are not left silent: the menu's tune comes in under them once the sting
+  // has had its moment, rising over a few seconds. It is music, so the music switch and the
+  // player's music volume hold it as they hold every tune.
+  static constexpr double kResultsMusicDelay = 2.5;
+  static constexpr double kResultsMusicRise = 3.0;
+  static constexpr float kResultsMusicVolume = 0.6F;
 
   AudioSource* jump = nullptr;
   AudioSource* win = nullptr;
   AudioSource* fail = nullptr;
   AudioSource* coin = nullptr;
+  AudioSource* resultsMusic = nullptr;
 
   void update() override;
 
@@ -34,6 +41,8 @@ class RaceSounds : public Component {
   bool wasWon_ = false;
   bool wasLost_ = false;
   double coinAt_ = -1.0;
+  double musicAt_ = -1.0;  // when the results' music comes in (unscaled), or -1
+  bool musicStarted_ = false;
 };
 
 // Adds the sources and the component under `parent` (the race's "Sounds").

@@ -212,16 +212,24 @@ TextureImage dust() {
 }
 
 // A hoof print: the horseshoe's curve open at the heel, pressed into the dirt, fading column
-// by column.
+// by column. Every edge is soft and the print dies away well inside its column, so on the
+// road it reads as a dent in the dirt, never as the square it is drawn on.
+float smooth(float from, float to, float v) {
+  const float t = saturate((v - from) / (to - from));
+  return t * t * (3.0F - 2.0F * t);
+}
 TextureImage hoofPrint() {
-  TextureImage img = paint(128, [](float u, float v, Rgb& c, float& a) {
+  // Wide enough that each of the eight columns draws its print with soft edges (at 16 texels
+  // across, every edge was a hard step).
+  TextureImage img = paint(512, [](float u, float v, Rgb& c, float& a) {
     const float x = (inColumn(u) - 0.5F) * 2.0F;  // -1…1 across the print
     const float y = (v - 0.45F) * 2.0F;           // heel at -1, toe at +1
     const float r = std::sqrt(x * x + y * y * 0.8F);
-    const bool shoe = r > 0.5F && r < 0.85F && y > -0.75F;
-    const bool frog = r < 0.35F && y < 0.2F;
+    const float shoe = smooth(0.38F, 0.55F, r) * (1.0F - smooth(0.72F, 0.9F, r)) * smooth(-0.9F, -0.6F, y);
+    const float frog = (1.0F - smooth(0.2F, 0.4F, r)) * (1.0F - smooth(0.0F, 0.35F, y));
+    const float inside = 1.0F - smooth(0.75F, 0.95F, std::max(std::fabs(x), std::fabs(v - 0.5F) * 2.0F));
     c = {1.0F, 1.0F, 1.0F};
-    a = (shoe ? 0.75F : frog ? 0.35F : 0.0F) * fadeOf(u);
+    a = std::max(shoe * 0.7F, frog * 0.3F) * inside * fadeOf(u);
   }, false);
   return img;
 }

@@ -1,5 +1,6 @@
 #include "track/track_triggers.h"
 
+#include <cmath>
 #include <string>
 
 #include "horse/horse_controller.h"
@@ -137,9 +138,37 @@ void Failed::update() {
   if (!healthimage) log().errorOnce("Failed: healthimage is not set");
 }
 
+namespace {
+
+// A horse that runs into a rock is knocked aside, clear of it, on the side it hit. Left
+// pressed against it, it would gallop on the spot with the rock showing through its body for
+// as long as the player did not steer: nothing else ever moves it on.
+void knockAside(SceneObject& horse, const SceneObject& rock, float horseHalfWidth) {
+  const BoxCollider* box = rock.get<BoxCollider>();
+  if (!box) return;
+  Vec3 across = rock.transform().rotation() * kRight;
+  across.y = 0.0F;
+  if (glm::length(across) < 1e-4F) return;
+  across = glm::normalize(across);
+  const Vec3 at = horse.transform().position();
+  const float side = glm::dot(at - rock.transform().position(), across);
+  constexpr float kClearance = 0.15F;
+  const float clear = box->size().x * 0.5F + horseHalfWidth + kClearance;
+  if (std::fabs(side) >= clear) return;
+  horse.transform().setPosition(at + across * ((side >= 0.0F ? clear : -clear) - side));
+}
+
+}  // namespace
+
 void Failed::onCollisionEnter(const Collision& collision) {
   if (!collision.object || !collision.object->compareTag("Obstacle")) return;
   ++Counter;
+  // The horse is the body this sensor rides on.
+  SceneObject* horse = object().get<RigidBody>() ? &object() : object().parent();
+  if (horse) {
+    const BoxCollider* own = object().get<BoxCollider>();
+    knockAside(*horse, *collision.object, own ? own->size().x * 0.5F : 0.5F);
+  }
   if (!healthimage) {
     log().errorOnce("Failed: healthimage is not set");
     return;

@@ -107,3 +107,37 @@ TEST(Textures, RepeatingTexturesTileWithoutSeams) {
 
 }  // namespace
 }  // namespace gallop
+
+namespace gallop {
+namespace {
+
+// A hoof print's alpha in every fading column: nothing at the column's border (the quad it is
+// drawn on never shows), and no hard step anywhere (a soft dent, not a cut-out).
+TEST(Textures, HoofPrintsHaveSoftEdgesAndNoVisibleSquare) {
+  const auto img = makeTexture("hoofprint");
+  ASSERT_TRUE(img);
+  const auto alpha = [&](int x, int y) {
+    return static_cast<int>(img->rgba[static_cast<std::size_t>((y * img->width + x) * 4 + 3)]);
+  };
+  int border = 0;
+  int steepest = 0;
+  int strongest = 0;
+  const int column = img->width / 8;
+  for (int y = 0; y < img->height; ++y) {
+    for (int x = 0; x < img->width; ++x) {
+      strongest = std::max(strongest, alpha(x, y));
+      const int inColumn = x % column;
+      if (inColumn == 0 || inColumn == column - 1 || y == 0 || y == img->height - 1) {
+        border = std::max(border, alpha(x, y));
+      }
+      if (inColumn > 0) steepest = std::max(steepest, std::abs(alpha(x, y) - alpha(x - 1, y)));
+      if (y > 0) steepest = std::max(steepest, std::abs(alpha(x, y) - alpha(x, y - 1)));
+    }
+  }
+  EXPECT_GT(strongest, 100) << "the print is there to see";
+  EXPECT_LE(border, 2) << "the print's square shows at its edge";
+  EXPECT_LT(steepest, strongest / 2) << "a hard edge inside the print";
+}
+
+}  // namespace
+}  // namespace gallop

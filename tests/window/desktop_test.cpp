@@ -3,6 +3,7 @@
 // window. Each test starts its own Xvfb; without Xvfb or xdotool they skip, saying why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -194,6 +195,65 @@ TEST_F(Desktop, ArrowKeysSteerTheHorseInARace) {
     ASSERT_EQ(dumps.size(), 3U) << text;
     const double moved = dumps[2]["player"]["position"][0].get<double>() - dumps[1]["player"]["position"][0].get<double>();
     EXPECT_GT(moved * c.sign, 2.0) << c.key << " held for two seconds moved the horse " << moved << " across";
+  }
+}
+
+// A new player on a desktop, by the keyboard alone: through the menus to level 1, every
+// tutorial prompt answered with the key it names, and on to the finish with the tutorial
+// hurdle cleared and no prompt left open. The game's dumps (a few a second) say what is up,
+// and the keys answer it as a player reading the screen would.
+TEST_F(Desktop, TheTutorialFromStartToFinishByKeysAlone) {
+  std::string script = "until-scene menu 60\nwait 1\n";
+  for (int i = 0; i < 700; ++i) script += "wait 0.3\ndump\n";
+  start("--script -", script);
+  const unsigned long win = window();
+  ASSERT_NE(win, 0UL) << out();
+  xdotool("windowfocus --sync " + std::to_string(win));
+  const auto active = [](const nlohmann::json& c, const char* field) { return c[field]["active"] == true; };
+  std::vector<std::string> pressed;
+  std::size_t seen = 0;
+  nlohmann::json last;
+  const auto until = std::chrono::steady_clock::now() + 300s;
+  bool won = false;
+  while (!won && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(400ms);
+    const std::string text = out();
+    const auto at = text.rfind("STATE ");
+    if (at == std::string::npos || at == seen) continue;
+    const auto end = text.find('\n', at);
+    if (end == std::string::npos) continue;
+    seen = at;
+    last = nlohmann::json::parse(text.substr(at + 6, end - at - 6), nullptr, false);
+    if (!last.is_object()) continue;
+    const nlohmann::json& c = last["controller"];
+    std::string key;
+    if (last["scene"] == "menu") {
+      key = "Return";  // the first press picks a screen's main button, the next presses it
+    } else if (last["scene"] == "race") {
+      if (active(c, "completePanel") || active(c, "failPanel")) {
+        won = active(c, "completePanel");
+        break;
+      }
+      if (active(c, "tut1")) key = "Escape";
+      else if (active(c, "tut2")) key = "space";
+      else if (active(c, "tut3") || active(c, "SettingPanel")) key = "o";
+    }
+    if (key.empty()) continue;
+    // XTEST, as typed on the keyboard, into the focused window.
+    ASSERT_EQ(xdotool("key " + key).status, 0) << "keys pressed: " << ::testing::PrintToString(pressed) << "\n"
+                                               << last.dump().substr(0, 400);
+    pressed.push_back(std::string(last["scene"]) + ":" + key);
+  }
+  ASSERT_TRUE(last.is_object()) << out();
+  const nlohmann::json& c = last["controller"];
+  EXPECT_TRUE(won) << "level 1 is not won; keys pressed: " << ::testing::PrintToString(pressed) << "\nscene "
+                   << last["scene"];
+  EXPECT_GE(c["hurdlesTouched"].get<int>(), 1) << "the tutorial hurdle is not cleared";
+  for (const char* prompt : {"tut1", "tut2", "tut3", "SettingPanel"}) {
+    EXPECT_FALSE(active(c, prompt)) << prompt << " is left open";
+  }
+  for (const char* answer : {"race:Escape", "race:space", "race:o"}) {
+    EXPECT_NE(std::find(pressed.begin(), pressed.end(), answer), pressed.end()) << answer << " never needed";
   }
 }
 
