@@ -55,10 +55,11 @@ std::string steerPromptText(const Input& input, InputDevice device) {
   } else {
     steer = "Steer with " + left + " and " + right + ".";
   }
-  const std::string open = settings.empty() ? std::string(device == InputDevice::Mouse ? "Click" : "Tap") +
-                                                  " the Settings button (top right)"
-                                            : "Press " + settings;
-  return steer + " " + open + " to choose how you steer.";
+  if (settings.empty()) {
+    return steer + " " + (device == InputDevice::Mouse ? "Click" : "Tap") +
+           " the Settings button (top right) to choose how you steer.";
+  }
+  return steer + " Press " + settings + " to open Settings and choose how you steer.";
 }
 
 std::string controlsHintText(const Input& input, InputDevice device) {

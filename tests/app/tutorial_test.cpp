@@ -98,7 +98,7 @@ TEST(ControlNames, PromptsNameTheControlsOfTheDeviceInUse) {
   }
   EXPECT_EQ(controlsHintText(in, InputDevice::Keyboard),
             "\u2190 \u2192 steer \u00b7 Space jump \u00b7 Shift sprint \u00b7 Esc pause");
-  EXPECT_NE(steerPromptText(in, InputDevice::Keyboard).find("Press O to choose how you steer"), std::string::npos)
+  EXPECT_NE(steerPromptText(in, InputDevice::Keyboard).find("Press O to open Settings"), std::string::npos)
       << steerPromptText(in, InputDevice::Keyboard);
   EXPECT_NE(steerPromptText(in, InputDevice::Touch).find("Tap the Settings button"), std::string::npos);
   // A gamepad without a sprint name falls back to the on-screen button's.
