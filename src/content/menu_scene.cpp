@@ -320,9 +320,9 @@ LevelDetails& buildDetails(UiBuilder& ui, SceneObject& canvas, MenuManager& m, B
   // The player's records on this level, under its goals.
   m.leveldetails->add<LevelRecordLine>().line =
       &UiBuilder::label(w, "Record", "No record yet", kCenter, {0, y + 23.0F}, {940, 42}, kSmall.sized(34).with(kGold));
-  // Start is the screen's main button, a little larger than Back: the first Enter on the
+  // Start is the screen's main button, a little wider than Back: the first Enter on the
   // keyboard or A on a gamepad picks it, as a player reading the details means to race.
-  start = &ui.button(w, "Play", "Start", kBottom, {170, 36}, {340, 118}, runs(mm->world(), {UiVerb::StartLevel}),
+  start = &ui.button(w, "Play", "Start", kBottom, {180, 40}, {340, 110}, runs(mm->world(), {UiVerb::StartLevel}),
                      "video_button");
   ui.button(w, "Back", "Back", kBottom, {-170, 40}, {320, 110}, runs(mm->world(), {UiVerb::Back}));
   return details;
