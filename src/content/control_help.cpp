@@ -34,7 +34,8 @@ std::string controlPhrase(const Input& input, InputDevice device, std::string_vi
 }
 
 std::string sprintPromptText(const Input& input, InputDevice device) {
-  return "Your horse gallops by itself. " + controlPhrase(input, device, "Sprint", "Sprint", "sprint", true) +
+  const std::string key = onScreen(device) ? std::string() : name(input, "Sprint", device);
+  return "Your horse gallops by itself. Hold " + (key.empty() ? std::string("Sprint") : key) +
          " to go faster while your stamina lasts; apples on the track fill it up again.";
 }
 
