@@ -209,7 +209,11 @@ TEST_F(Desktop, TheTutorialFromStartToFinishByKeysAlone) {
   const unsigned long win = window();
   ASSERT_NE(win, 0UL) << out();
   xdotool("windowfocus --sync " + std::to_string(win));
-  const auto active = [](const nlohmann::json& c, const char* field) { return c[field]["active"] == true; };
+  const auto active = [](const nlohmann::json& c, const char* field) {
+    if (!c.is_object()) return false;
+    const auto it = c.find(field);
+    return it != c.end() && it->is_object() && it->value("active", false);
+  };
   std::vector<std::string> pressed;
   std::size_t seen = 0;
   nlohmann::json last;
@@ -224,7 +228,7 @@ TEST_F(Desktop, TheTutorialFromStartToFinishByKeysAlone) {
     if (end == std::string::npos) continue;
     seen = at;
     last = nlohmann::json::parse(text.substr(at + 6, end - at - 6), nullptr, false);
-    if (!last.is_object()) continue;
+    if (!last.is_object() || !last.contains("controller") || !last.contains("scene")) continue;
     const nlohmann::json& c = last["controller"];
     std::string key;
     if (last["scene"] == "menu") {
@@ -242,13 +246,13 @@ TEST_F(Desktop, TheTutorialFromStartToFinishByKeysAlone) {
     // XTEST, as typed on the keyboard, into the focused window.
     ASSERT_EQ(xdotool("key " + key).status, 0) << "keys pressed: " << ::testing::PrintToString(pressed) << "\n"
                                                << last.dump().substr(0, 400);
-    pressed.push_back(std::string(last["scene"]) + ":" + key);
+    pressed.push_back(last["scene"].get<std::string>() + ":" + key);
   }
   ASSERT_TRUE(last.is_object()) << out();
   const nlohmann::json& c = last["controller"];
   EXPECT_TRUE(won) << "level 1 is not won; keys pressed: " << ::testing::PrintToString(pressed) << "\nscene "
                    << last["scene"];
-  EXPECT_GE(c["hurdlesTouched"].get<int>(), 1) << "the tutorial hurdle is not cleared";
+  EXPECT_GE(c.value("hurdlesTouched", 0), 1) << "the tutorial hurdle is not cleared";
   for (const char* prompt : {"tut1", "tut2", "tut3", "SettingPanel"}) {
     EXPECT_FALSE(active(c, prompt)) << prompt << " is left open";
   }
