@@ -118,11 +118,14 @@ TEST_F(ResultsScreens, TablesShowTheRacersOwnTimesInTheRealOrder) {
   EXPECT_EQ(line.text, "New best " + time);
   expectShows(done, line, line.text, "New best 9:59.99");
 
-  // Level 1 failed: no hurdle cleared. The player's row only, with its time at the line.
+  // Level 1 failed: the player's row only, with its time at the line. The jump prompt's
+  // button jumps, so even a rider who never presses Jump clears the tutorial's hurdle; the
+  // failure is made with a hurdle target above the course's four hurdles.
   ASSERT_TRUE(restart());
+  MenuManager::barriers = 5;
   ASSERT_TRUE(toEnd(AutopilotMode::NoJump));
   gc = &race();
-  ASSERT_TRUE(gc->failPanel->live()) << "without a jump the tutorial's hurdle target is missed";
+  ASSERT_TRUE(gc->failPanel->live()) << "a hurdle target the course cannot meet is missed";
   Picture failed = shot("results_fail_level1");
   ASSERT_EQ(gc->oppFailName.size(), 1U);
   time = playerTime(failed, gc->oppFailName, gc->failTime);
