@@ -17,6 +17,9 @@ PACKAGES=(
   # The browser build's tests: headless chromium (WebGL 2 on its software renderer), driven
   # from node by puppeteer-core (tests/web/package.json, from npm).
   chromium nodejs
+  # The installed game's checks: the desktop entry, the AppStream metadata, the manual, the .deb
+  # (debootstrap for scripts/package.sh's clean Debian 12 chroot).
+  desktop-file-utils appstream man-db groff-base lintian debootstrap
 )
 
 missing=()

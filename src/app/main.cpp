@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/data_dir.h"
 #include "app/game_session.h"
 #include "app/headless_runner.h"
 #include "app/inspector.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   bool demo = false;
   std::string store;
   std::string settings;
-  std::string dataDir = GALLOP_DATA_DIR;
+  std::string dataDir = defaultDataDir(GALLOP_DATA_DIR, GALLOP_DATA_RELATIVE);
   std::string seedText;
   std::string scriptFile;
   bool autoplay = false;
@@ -100,13 +101,15 @@ int main(int argc, char** argv) {
   std::string quality = "high";
   std::string recordFile;
   std::string replayFile;
+  app.set_version_flag("--version", std::string("gallop ") + GALLOP_VERSION, "print the version and exit");
   app.add_flag("--headless", headless, "run without a window at a fixed 60 frames a second");
   app.add_flag("--demo", demo, "play levels 1 to 3 by autopilot, printing each results table");
   auto* storeOpt = app.add_option("--store", store,
                                   "the save file (default: $XDG_DATA_HOME/gallop/save.db in a window, a fresh "
                                   "temporary store headless)");
   app.add_option("--settings", settings, "the settings file (default: DATA/settings.toml)");
-  app.add_option("--data", dataDir, "the folder holding settings.toml and levels.toml");
+  app.add_option("--data", dataDir,
+                 "the folder holding settings.toml and levels.toml (default: the installed game's, or the source tree's)");
   auto* seedOpt = app.add_option("--seed", seedText, "seed of the random source, 0 … 2^64-1 (default: 1 headless, "
                                                      "a fresh one in a window)");
   app.add_option("--script", scriptFile, "automation script, - for standard input");

@@ -204,7 +204,7 @@ std::string appIconSvg(AppIconStyle style) {
       if (p.top.a < 1.0F) out += std::string(" ") + attr + "-opacity=\"" + num(p.top.a) + "\"";
       return out;
     }
-    const std::string id = "g" + std::to_string(index);
+    const std::string id = std::string("g").append(std::to_string(index));
     defs += "<linearGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"" + num(p.y0) +
             "\" x2=\"0\" y2=\"" + num(p.y1) + "\"><stop offset=\"0\" stop-color=\"" + p.top.hex() +
             "\"/><stop offset=\"1\" stop-color=\"" + p.bottom->hex() + "\"/></linearGradient>";
@@ -246,7 +246,10 @@ std::string appIconSvg(AppIconStyle style) {
         break;
       case Shape::Kind::Polygon: {
         std::string pts;
-        for (const Vec2& p : s.points) pts += (pts.empty() ? "" : " ") + num(p.x) + "," + num(p.y);
+        for (const Vec2& p : s.points) {
+          if (!pts.empty()) pts += ' ';
+          pts.append(num(p.x)).append(",").append(num(p.y));
+        }
         body += "<polygon points=\"" + pts + "\"" + fillOf(s.paint, i, "fill") + clip + "/>";
         break;
       }

@@ -233,14 +233,26 @@ void nameControls(World& world) {
 }  // namespace
 
 std::string bindingKeyName(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('A' + (key - SDLK_a)));
-  if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return "Keypad" + std::to_string(1 + (key - SDLK_KP_1));
-  if (key >= SDLK_F1 && key <= SDLK_F10) return "F" + std::to_string(1 + (key - SDLK_F1));
-  for (const KeyName& k : kKeyNames) {
-    if (k.key == key) return k.name;
+  // Every name is appended to one empty string: GCC 12, once this is inlined, warns falsely
+  // (-Wrestrict) on a string assigned from a literal or a literal put in front of one.
+  std::string name;
+  if (key >= SDLK_a && key <= SDLK_z) {
+    name += static_cast<char>('A' + (key - SDLK_a));
+  } else if (key >= SDLK_0 && key <= SDLK_9) {
+    name += static_cast<char>('0' + (key - SDLK_0));
+  } else if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+    name.append("Keypad").append(std::to_string(1 + (key - SDLK_KP_1)));
+  } else if (key >= SDLK_F1 && key <= SDLK_F10) {
+    name.append("F").append(std::to_string(1 + (key - SDLK_F1)));
+  } else {
+    for (const KeyName& k : kKeyNames) {
+      if (k.key == key) {
+        name.append(k.name);
+        break;
+      }
+    }
   }
-  return {};
+  return name;
 }
 
 std::string bindingPadName(int button) {
@@ -322,7 +334,7 @@ void DeviceInput::key(World& world, const SDL_KeyboardEvent& e, const std::funct
   if (!m.bound && !m.action) {
     if (devKeys_ && sym == kDevKillKey && e.repeat == 0) {
       world.input().setHeld(kDevKillInput, kKeysSource, true);
-      heldKeys_[sym] = kDevKillInput;
+      heldKeys_[sym] = std::string(kDevKillInput);  // not from the literal itself: GCC 12 warns falsely (-Wrestrict)
     }
     return;
   }

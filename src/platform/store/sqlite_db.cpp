@@ -118,7 +118,10 @@ int checkPages(sqlite3* db, std::string& report) {
   if (!s.valid()) return sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
   report.clear();
   int rc = SQLITE_ROW;
-  while ((rc = s.step()) == SQLITE_ROW) report += (report.empty() ? "" : "\n") + s.columnText(0);
+  while ((rc = s.step()) == SQLITE_ROW) {
+    if (!report.empty()) report += '\n';
+    report += s.columnText(0);
+  }
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
