@@ -87,6 +87,11 @@ for opt in $("$p/bin/gallop" --help | grep -oE '^ +(-[a-z],)?--[a-z][a-z-]*' | g
   grep -q -- "$opt" gallop.6.txt || missing="$missing $opt"
 done
 [ -z "$missing" ] || fail "the manual does not document:$missing"
+# Every exit status --help lists has its entry under EXIT STATUS.
+statuses=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' gallop.6 | sed -n 's/^\.B \([0-9]\)$/\1/p' | tr '\n' ' ')
+for st in $("$p/bin/gallop" --help | sed -n 's/^ *\([0-9]\)  .*/\1/p'); do
+  case " $statuses" in *" $st "*) ;; *) fail "the manual's EXIT STATUS does not list status $st" ;; esac
+done
 for section in "EXIT STATUS" FILES ENVIRONMENT "SCRIPT COMMANDS"; do
   grep -q "^\.SH $section" gallop.6 || fail "the manual has no $section section"
 done
