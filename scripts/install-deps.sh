@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Gallop needs to build, run and test.
+# Installs the Debian 12 packages Gallop needs to build, run and test; with --packaging also
+# what scripts/package.sh checks the .deb with.
 # The one place that owns the package list; everything else calls this.
 set -euo pipefail
 
@@ -17,10 +18,13 @@ PACKAGES=(
   # The browser build's tests: headless chromium (WebGL 2 on its software renderer), driven
   # from node by puppeteer-core (tests/web/package.json, from npm).
   chromium nodejs
-  # The installed game's checks: the desktop entry, the AppStream metadata, the manual, the .deb
-  # (debootstrap for scripts/package.sh's clean Debian 12 chroot).
-  desktop-file-utils appstream man-db groff-base lintian debootstrap
+  # The install test's validators: the desktop entry, the AppStream metadata, the manual.
+  desktop-file-utils appstream man-db groff-base
 )
+# The .deb's checks: lintian, and debootstrap for a clean Debian 12 chroot.
+if [ "${1:-}" = "--packaging" ]; then
+  PACKAGES+=(lintian debootstrap)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -15,7 +15,7 @@ for a in "$@"; do
   esac
 done
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --packaging
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
 rm -f build/package/gallop_*.deb
