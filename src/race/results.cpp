@@ -52,7 +52,7 @@ std::vector<Standing> rankStandings(const std::vector<std::string>& positions,
       s.seconds = *r.projected;
       s.time = formatProjectedTime(*r.projected);
     } else {
-      s.time = "-";
+      s.time = std::string(1, '-');  // not from the literal itself: GCC 12 warns falsely (-Wrestrict)
     }
     onCourse.push_back(std::move(s));
   }
