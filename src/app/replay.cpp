@@ -18,6 +18,7 @@
 #include "app/script_executor.h"
 #include "app/settings_table.h"
 #include "app/front/ad_overlay.h"
+#include "platform/checksum.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -38,21 +39,6 @@ constexpr double kMaxDelta = 1.0;
 constexpr std::size_t kMaxPath = 256;
 // More than the game keeps: a count beyond it is damage.
 constexpr std::uint32_t kMaxTables = 64;
-
-std::uint32_t crc32(std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1U) : c >> 1U;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFU;
-  for (const char ch : bytes) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFFU] ^ (c >> 8U);
-  return c ^ 0xFFFFFFFFU;
-}
 
 class Out {
  public:

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/anim/animator.h"
+#include "platform/checksum.h"
 #include "platform/physics/physics.h"
 #include "platform/world.h"
 #include "race/race_clock.h"
@@ -25,21 +26,6 @@ constexpr std::int64_t kTurn = 10000;  // heading units in a whole turn
 constexpr double kSpeedSteps = 100.0;  // "Speed" to the hundredth
 // Nothing of a race lies a thousand kilometres out: a larger value is a damaged track.
 constexpr std::int64_t kFarthest = 1'000'000'000;
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1U) : c >> 1U;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFFU] ^ (c >> 8U);
-  return c ^ 0xFFFFFFFFU;
-}
 
 float wrapAngle(float a) {
   a = std::fmod(a + std::numbers::pi_v<float>, kTau);
