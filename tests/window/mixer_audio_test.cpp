@@ -199,6 +199,8 @@ TEST(MixerRace, ARaceIsHeardThroughTheMixer) {
   AudioBackend& mixer = session->world().audio().backend();
   if (!mixerState(mixer).device) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
   const auto run = [&](const std::string& text) { return game.script(text); };
+  // Heard, not looked at: the frames draw nothing.
+  game.runner().setUndrawn(true);
   ASSERT_EQ(run("until-scene menu 30\nframes 5\n"), 0);
   EXPECT_GE(mixerState(mixer).playing, 1) << "the menu is silent";
   ASSERT_EQ(run("menu Start\nframes 3\nmenu SelectHorse\nframes 3\nlevel 2\nstart-level\nuntil-scene race 30\n"

@@ -54,6 +54,7 @@ class RecordsScreens : public UiWindowTest {
   // "Restart" from the results, and frames until the new race runs, its HUD up.
   bool restart() {
     const auto loads = world().loadCount();
+    Skim skim(*this);
     if (script("race Restart\n") != 0) return false;
     if (!framesUntil([&] { return world().loadCount() != loads; }, 2000)) return false;
     return framesUntil([&] {
@@ -65,7 +66,7 @@ class RecordsScreens : public UiWindowTest {
   bool toResults(AutopilotMode mode) {
     if (!rideToTheEnd(mode) || !race().completePanel->live() || !uncovered()) return false;
     StarRatingEffect& fx = *race().myStarFxController;
-    if (!framesUntil([&] { return !fx.revealing(); }, 600)) return false;
+    if (!skimUntil([&] { return !fx.revealing(); }, 600)) return false;
     frames(10);
     return true;
   }
@@ -180,10 +181,13 @@ TEST_F(RecordsScreens, ResultsGhostOptionsAndLevelDetailsShowTheRecords) {
 
   // Home; the options screen turns the ghost off.
   const auto loads = world().loadCount();
-  ASSERT_EQ(script("race Home\n"), 0);
-  ASSERT_TRUE(framesUntil([&] { return world().loadCount() != loads; }, 2000));
-  ASSERT_TRUE(toMenu());
-  ASSERT_TRUE(framesUntil([&] { return menu().MainmenuPanel->live(); }, 600));
+  {
+    Skim skim(*this);
+    ASSERT_EQ(script("race Home\n"), 0);
+    ASSERT_TRUE(framesUntil([&] { return world().loadCount() != loads; }, 2000));
+    ASSERT_TRUE(toMenu());
+    ASSERT_TRUE(framesUntil([&] { return menu().MainmenuPanel->live(); }, 600));
+  }
   click(part(menu().MainmenuPanel, "Options"));
   SettingsScreen& options = *SettingsScreen::instance.get();
   ASSERT_TRUE(options.open());
@@ -222,7 +226,7 @@ TEST_F(RecordsScreens, ResultsGhostOptionsAndLevelDetailsShowTheRecords) {
   }
 
   // With the ghost switched off, the next race has none, though the level has a record.
-  ASSERT_EQ(script("start-level\nuntil-scene race 60\nframes 5\n"), 0);
+  ASSERT_EQ(skimScript("start-level\nuntil-scene race 60\nframes 5\n"), 0);
   EXPECT_EQ(ghost(), nullptr) << "the options screen turned the ghost off";
 }
 

@@ -48,6 +48,7 @@ class ResultsScreens : public UiWindowTest {
   // "Restart", and frames until the new race runs, its HUD up.
   bool restart() {
     const auto loads = world().loadCount();
+    Skim skim(*this);
     if (script("race Restart\n") != 0) return false;
     if (!framesUntil([&] { return world().loadCount() != loads; }, 2000)) return false;
     return framesUntil([&] {
@@ -60,7 +61,7 @@ class ResultsScreens : public UiWindowTest {
   bool toEnd(AutopilotMode mode) {
     if (!rideToTheEnd(mode) || !uncovered()) return false;
     if (StarRatingEffect* fx = race().myStarFxController) {
-      if (!framesUntil([&] { return !fx->revealing(); }, 600)) return false;
+      if (!skimUntil([&] { return !fx->revealing(); }, 600)) return false;
     }
     frames(10);
     return true;
@@ -134,7 +135,7 @@ TEST_F(ResultsScreens, TablesShowTheRacersOwnTimesInTheRealOrder) {
   EXPECT_EQ(time, trigCube::instance->timeVal[0]) << "the race clock at the line";
 
   // Level 2, with its field of five: completed, and failed.
-  ASSERT_EQ(script("race Home\n"), 0);
+  ASSERT_EQ(skimScript("race Home\n"), 0);
   ASSERT_TRUE(toRace(2));
   ASSERT_TRUE(toEnd(AutopilotMode::On));
   gc = &race();

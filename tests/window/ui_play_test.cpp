@@ -178,17 +178,22 @@ class UiPlay : public UiWindowTest {
     } else {
       runner_->driver().setAutopilot(AutopilotMode::On);
     }
+    // The race itself is not looked at (its pictures are other tests'): nothing is drawn but
+    // what is tapped.
+    Skim skim(*this);
     const bool ended = playUntil([&] {
       GController* gc = GController::gc.get();
       if (!gc) return false;
       for (SceneObject* prompt : {gc->tut1, gc->tut2, gc->tut3}) {
         if (prompt && prompt->live()) {
+          redraw();
           tap(*prompt->findPath("Close"));
           ++promptsTapped;
           return false;
         }
       }
       if (gc->SettingPanel->live()) {
+        redraw();
         tap(*gc->SettingPanel->findPath("Window/Close"));
         return false;
       }
@@ -279,8 +284,11 @@ TEST_F(UiPlay, ClicksAndTapsPlayTheTutorialAndLevelTwoThenBuyAHorse) {
       click(reward);
       return overlay().cover == Cover::FullScreen;
     }, 1200));
-    ASSERT_TRUE(playUntil([&] { return store.getInt(progress::kGameCoins) == before + 500; }, 3000))
-        << "video " << watched << " pays";
+    {
+      Skim skim(*this);  // the video's picture is the ad overlay tests'
+      ASSERT_TRUE(playUntil([&] { return store.getInt(progress::kGameCoins) == before + 500; }, 3000))
+          << "video " << watched << " pays";
+    }
   }
   ASSERT_TRUE(playUntil([&] { return overlay().cover == Cover::None; }));
   ASSERT_GE(store.getInt(progress::kGameCoins), MenuManager::kHorsePrice);

@@ -100,6 +100,27 @@ bool UiWindowTest::framesUntil(const std::function<bool()>& done, int limit) { r
 
 int UiWindowTest::script(const std::string& text) { return game_.script(text); }
 
+UiWindowTest::Skim::Skim(UiWindowTest& test) : test_(test), outer_(!test.runner_->undrawn()) {
+  test_.runner_->setUndrawn(true);
+}
+UiWindowTest::Skim::~Skim() {
+  if (!outer_) return;
+  test_.runner_->setUndrawn(false);
+  test_.redraw();
+}
+
+void UiWindowTest::redraw() { runner_->capture(); }
+
+bool UiWindowTest::skimUntil(const std::function<bool()>& done, int limit) {
+  Skim skim(*this);
+  return framesUntil(done, limit);
+}
+
+int UiWindowTest::skimScript(const std::string& text) {
+  Skim skim(*this);
+  return script(text);
+}
+
 AdOverlayLayout UiWindowTest::overlay() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(runner_->window(), &w, &h);
@@ -107,14 +128,17 @@ AdOverlayLayout UiWindowTest::overlay() const {
 }
 
 bool UiWindowTest::uncovered(int limit) {
+  Skim skim(*this);  // an ad's own pictures are the overlay tests'
   return framesUntil([&] { return overlay().cover == AdOverlayLayout::Cover::None; }, limit);
 }
 
 bool UiWindowTest::toMenu() {
+  Skim skim(*this);
   return framesUntil([&] { return runner_->driver().sceneReady("menu"); }) && uncovered();
 }
 
 bool UiWindowTest::toRace(int level) {
+  Skim skim(*this);
   if (!toMenu()) return false;
   if (script("menu Start\nmenu SelectHorse\nlevel " + std::to_string(level) +
              "\nstart-level\nuntil-scene race 60\n") != 0) {

@@ -67,12 +67,35 @@ class UiWindowTest : public ::testing::Test {
   void frames(int n);
   // Frames until `done` holds; false after `limit` frames.
   bool framesUntil(const std::function<bool()>& done, int limit = 3000);
+  // While one lives, frames step the game as in a window but draw nothing; when it ends one
+  // picture is drawn (no game time passes), which lays the interface out for the window as a
+  // player would see it. Anything tapped or clicked meanwhile wants a `redraw()` first.
+  class Skim {
+   public:
+    explicit Skim(UiWindowTest& test);
+    ~Skim();
+    Skim(const Skim&) = delete;
+    Skim& operator=(const Skim&) = delete;
+
+   private:
+    UiWindowTest& test_;
+    bool outer_;  // the outermost of nested ones
+  };
+  // Draws the world as it is now, no game time passing: lays the interface out.
+  void redraw();
+  // framesUntil with nothing drawn, for waits the test looks at none of (a scene loading, the
+  // walk-up to a race, the stars counting in): the game steps as in a window, and pictures
+  // taken after draw it as it is then.
+  bool skimUntil(const std::function<bool()>& done, int limit = 3000);
   int script(const std::string& text);
+  // A script run the same way, nothing drawn.
+  int skimScript(const std::string& text);
   AdOverlayLayout overlay() const;
-  // Frames until no full-screen ad or form covers the game.
+  // Frames until no full-screen ad or form covers the game, nothing drawn on the way.
   bool uncovered(int limit = 3000);
+  // To the main menu, nothing drawn on the way.
   bool toMenu();
-  // From the menu to a running race of `level` (the HUD up) by script.
+  // From the menu to a running race of `level` (the HUD up) by script, nothing drawn on the way.
   bool toRace(int level);
   // Rides the race to its end by autopilot in `mode`, the window's frame driver stepping the
   // game as headless runs do and nothing drawn on the way (pictures of the race itself are

@@ -266,7 +266,7 @@ void WindowRunner::frame() {
   front_->step(delta);
 
   const bool last = options_.frames > 0 && framesDrawn_ + 1 >= options_.frames;
-  if (!minimized_ || last) {
+  if ((!minimized_ && !undrawn_) || last) {
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -301,6 +301,7 @@ void WindowRunner::setFullscreen(bool on) {
 }
 
 void WindowRunner::pace(Clock::time_point workStart) {
+  if (undrawn_) return;
   const auto now = Clock::now();
   if (minimized_) {
     // Nothing is drawn; a few frames a second keep the services' callbacks coming.

@@ -73,6 +73,11 @@ class WindowRunner {
 
   // One window frame: events, input, the driver's frame, drawing, presenting, pacing.
   void frame();
+  // While on, frames step the game but neither draw nor wait: for a caller that looks at
+  // none of them (a test waiting through a scene). The next frame drawn shows the world as
+  // it is then.
+  void setUndrawn(bool on) { undrawn_ = on; }
+  bool undrawn() const { return undrawn_; }
   ScriptExecutor& executor() { return *executor_; }
   FrameDriver& driver() { return front_->driver(); }
   UiDraw& ui() { return front_->ui(); }
@@ -114,6 +119,7 @@ class WindowRunner {
   bool closed_ = false;
   bool focused_ = true;
   bool minimized_ = false;
+  bool undrawn_ = false;
   bool fullscreen_ = false;
 
   // Pacing: the swap interval we asked for is not always honoured (Xvfb, offscreen), so
