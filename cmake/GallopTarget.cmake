@@ -20,4 +20,14 @@ function(gallop_layer target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   gallop_warnings(${target})
+  gallop_sanitized_speed(${target})
+endfunction()
+
+# Under the sanitizers the game's own code is optimised a little (-O1, as the sanitizers'
+# authors advise: several times quicker to run, and every fault still caught), while the
+# tests keep the build type's -O0, which compiles them in about half the time.
+function(gallop_sanitized_speed target)
+  if(GALLOP_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
