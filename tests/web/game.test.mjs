@@ -111,7 +111,7 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
 
   await t.test('taps answer the consent form and reach the menu', async () => {
     await h.toScene(page, 'menu');
-    await h.until(page, async () => (await h.probe(page, 'overlay')).cover === 'None' && (await h.centre(page, 'MainmenuPanel/Start')),
+    await h.until(page, async () => !(await h.clearCovers(page)) && (await h.centre(page, 'MainmenuPanel/Start')),
       { what: 'the main menu uncovered' });
     await sleep(500);
     const png = await h.picture(page, 'phone-menu');
@@ -121,9 +121,9 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
   });
 
   await t.test('the garage, the level list and level 1, by taps', async () => {
-    await h.tap(page, 'MainmenuPanel/Start');
-    await h.tap(page, 'geragePanel/SelectHorse');
-    await h.tap(page, 'levelPanel/LevelScroll/Viewport/Levels/Level1');
+    await h.press(page, 'MainmenuPanel/Start', 'geragePanel/SelectHorse');
+    await h.press(page, 'geragePanel/SelectHorse', 'levelPanel/LevelScroll/Viewport/Levels/Level1');
+    await h.press(page, 'levelPanel/LevelScroll/Viewport/Levels/Level1', 'leveldetails/Window/Play');
     await h.tap(page, 'leveldetails/Window/Play');
     await h.toScene(page, 'race');
     await h.until(page, () => h.centre(page, 'HUD/SprintButton'), { what: 'the race HUD', timeout: 90000 });
@@ -155,7 +155,7 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
   await t.test('tilt steering from the device orientation', async () => {
     // Back on the middle of the track first.
     await rideByTouch(page, { until: (r) => Math.abs(r.lateral) < 2 && Math.abs(r.angle) < 0.15, limitMs: 30000 });
-    await h.tap(page, 'HUD/SettingsButton');
+    await h.press(page, 'HUD/SettingsButton', 'SettingPanel/Window/SteerTilt');
     await h.tap(page, 'SettingPanel/Window/SteerTilt');
     await h.tap(page, 'SettingPanel/Window/Close');
     // How far the horse turns (radians, + to its right) while the phone is held so.
@@ -176,7 +176,7 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
       left = await turn(-25);
     } finally {
       await page.cdp.send('DeviceOrientation.clearDeviceOrientationOverride');
-      await h.tap(page, 'HUD/SettingsButton');
+      await h.press(page, 'HUD/SettingsButton', 'SettingPanel/Window/SteerButtons');
       await h.tap(page, 'SettingPanel/Window/SteerButtons');
       await h.tap(page, 'SettingPanel/Window/Close');
     }
@@ -244,12 +244,11 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
 
   let kept;
   await t.test('a setting changed on the options screen', async () => {
-    await h.until(page, async () => (await h.probe(page, 'overlay')).cover === 'None', { what: 'no ad over the results' })
-      .catch(() => h.clearCovers(page));
+    await h.until(page, async () => !(await h.clearCovers(page)), { what: 'no ad over the results' });
     await h.tap(page, 'CompletePanel/Window/Next');
     await h.toScene(page, 'menu');
     await toMainMenu(page);
-    await h.tap(page, 'MainmenuPanel/Options');
+    await h.press(page, 'MainmenuPanel/Options', 'OptionsPanel/Window/Music-');
     await h.tap(page, 'OptionsPanel/Window/Music-');
     await h.tap(page, 'OptionsPanel/Window/Music-');
     await h.tap(page, 'OptionsPanel/Window/Back');
@@ -304,7 +303,7 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
       };
     });
     await toMainMenu(page);
-    await h.tap(page, 'MainmenuPanel/Options');
+    await h.press(page, 'MainmenuPanel/Options', 'OptionsPanel/Window/Music+');
     await h.tap(page, 'OptionsPanel/Window/Music+');
     const shown = await h.until(page, () => page.evaluate(() => Module.gallopPage.noticeShown), { what: 'the notice' });
     assert.match(shown, /Progress not saved: .*storage is full/);

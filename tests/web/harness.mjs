@@ -158,9 +158,33 @@ export async function centre(page, widget) {
   if (!r.found || !r.live || !r.rect) return null;
   return { x: r.rect.x + r.rect.w / 2, y: r.rect.y + r.rect.h / 2, interactable: r.interactable };
 }
+// Taps `widget` once it is on screen with nothing over it: an ad or the consent form that
+// comes up first is answered, as a player would before tapping on.
 export async function tap(page, widget) {
-  const c = await until(page, () => centre(page, widget), { what: widget + ' on screen', timeout: 30000 });
+  const c = await until(page, async () => {
+    if (await clearCovers(page)) return null;
+    return centre(page, widget);
+  }, { what: widget + ' on screen', timeout: 30000 });
   await tapAt(page, c.x, c.y);
+}
+
+// Taps `widget` until `shows` (another widget) is on screen. A tap that a cover coming up at
+// that moment took, or that a slow frame lost, is made again once the page has drawn a few
+// frames since without `shows`.
+export async function press(page, widget, shows, { timeout = 60000 } = {}) {
+  let tappedAt = -1;
+  await until(page, async () => {
+    if (await centre(page, shows)) return true;
+    if (await clearCovers(page)) return false;
+    const frame = (await state(page)).frame;
+    if (tappedAt >= 0 && frame < tappedAt + 5) return false;
+    const c = await centre(page, widget);
+    if (c) {
+      await tapAt(page, c.x, c.y);
+      tappedAt = (await state(page)).frame;
+    }
+    return false;
+  }, { what: `${shows} on screen after tapping ${widget}`, every: 200, timeout });
 }
 
 // Answers the consent form and closes full-screen ads, by taps where they are drawn.

@@ -128,7 +128,13 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
         }
         return (await h.state(page)).scene === 'menu';
       }, { what: 'the menu', timeout: 90000, every: 300 });
-      await h.until(page, async () => (await h.probe(page, 'overlay')).cover === 'None', { what: 'no cover' });
+      // An ad over the menu is closed with the mouse, as a desktop player would.
+      await h.until(page, async () => {
+        const o = await h.probe(page, 'overlay');
+        const c = o.targets?.find((x) => x.control === 'Close' || x.control === 'Skip');
+        if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
+        return o.cover === 'None';
+      }, { what: 'no cover', every: 500 });
       const start = await h.until(page, () => h.centre(page, 'MainmenuPanel/Start'), { what: 'Start' });
       await page.mouse.click(start.x, start.y);
       await h.until(page, async () => (await h.centre(page, 'geragePanel/SelectHorse')) !== null, { what: 'the garage' });
