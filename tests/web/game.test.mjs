@@ -284,8 +284,10 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
     assert.equal(await page.$eval('#problem', (e) => e.hidden), true, 'the first tab shows no message');
     await page.bringToFront();
     await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+    // (Coming back, the player may be greeted by an app-open ad, closed as a player would.)
     const a = (await h.state(page)).frame;
-    await h.until(page, async () => (await h.state(page)).frame > a, { what: 'the first tab playing on', timeout: 10000 });
+    await h.until(page, async () => !(await h.clearCovers(page)) && (await h.state(page)).frame > a,
+      { what: 'the first tab playing on', timeout: 20000 });
     // Closed, the first lets the second start by itself.
     const first = page;
     page = second;
