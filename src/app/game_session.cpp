@@ -33,6 +33,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   }
   content->settings = *settings.settings;
   content->effects = options.effects.value_or(!options.headless);
+  content->watched = !options.headless || content->effects;
   auto levels = loadLevels(options.dataDir / "levels.toml");
   if (!levels.set) {
     error = levels.error;

@@ -19,6 +19,11 @@ struct GameContent {
   Settings settings;
   // What only someone watching and listening needs: the hoof effects.
   bool effects = false;
+  // What only moves pictures: the horses' and riders' body language (HorseGait, RiderPose
+  // pose only their visual parts) and the streaks of speed. A race nobody watches goes the
+  // same without them, at a fraction of the cost. On whenever the hoof effects are, which
+  // listen to the hooves.
+  bool watched = false;
 };
 
 // Fills the world's scene list with the splash, menu and race builders.

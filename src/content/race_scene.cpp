@@ -20,6 +20,7 @@
 #include "content/race_sounds.h"
 #include "content/sounds.h"
 #include "horse/horse_controller.h"
+#include "horse/rider.h"
 #include "menu/menu_manager.h"
 #include "platform/audio.h"
 #include "platform/physics/physics.h"
@@ -718,6 +719,13 @@ void buildRaceScene(World& w, const GameContent& content) {
       effects.path = &levelGeometry(*chosen).path;
       effects.halfWidth = chosen->width / 2.0F;
     }
+  }
+
+  // Unwatched, the figures keep the pose they were built in and no streaks are drawn.
+  if (!content.watched) {
+    for (HorseGait* gait : w.findObjectsOfType<HorseGait>(true)) gait->setEnabled(false);
+    for (RiderPose* pose : w.findObjectsOfType<RiderPose>(true)) pose->setEnabled(false);
+    for (SpeedStreaks* streaks : w.findObjectsOfType<SpeedStreaks>(true)) streaks->setEnabled(false);
   }
 }
 
