@@ -33,7 +33,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   }
   content->settings = *settings.settings;
   content->effects = options.effects.value_or(!options.headless);
-  content->watched = !options.headless || content->effects;
+  content->watched = options.watched.value_or(!options.headless || content->effects);
   auto levels = loadLevels(options.dataDir / "levels.toml");
   if (!levels.set) {
     error = levels.error;
@@ -45,7 +45,8 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   auto log = std::make_unique<Log>();
   // A window keeps standard output for what scripts print: its log goes to a file beside
   // the save. Headless runs print it, as scripts and tests read it there.
-  log->setConsole(options.console && options.headless);
+  const bool logFile = options.logFile.value_or(!options.headless);
+  log->setConsole(options.console && !logFile);
   if (options.storePath) {
     s->storePath_ = *options.storePath;
   } else if (options.headless || options.freshStore) {
@@ -58,7 +59,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& options, st
   } else {
     s->storePath_ = defaultDataFolder() / "save.db";
   }
-  if (!options.headless) log->openFile(s->storePath_.parent_path() / "gallop.log");
+  if (logFile) log->openFile(s->storePath_.parent_path() / "gallop.log");
   WorldServices services;
   services.store = openSqliteStore(s->storePath_, *log, &error);
   if (!services.store) return nullptr;

@@ -25,6 +25,12 @@ struct SessionOptions {
   bool console = true;   // developer log lines on standard output
   // Hoof effects (footsteps, dust, prints): none: on in a window, off headless.
   std::optional<bool> effects;
+  // The figures' body language and the speed streaks, which move only pictures: none: on
+  // in a window or with the hoof effects. A front end that draws a headless session sets it.
+  std::optional<bool> watched;
+  // The log in gallop.log beside the save; none: in a window. Without it the log is printed
+  // (when `console` is on).
+  std::optional<bool> logFile;
   // Scripted or autopilot runs (always headless ones): nobody is there to close a full-screen
   // ad or answer the consent form, so they close by themselves, and pages are only logged.
   bool automated = true;

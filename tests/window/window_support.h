@@ -50,6 +50,8 @@ inline SessionOptions testSession(std::uint64_t seed = 1) {
   s.dataDir = GALLOP_DATA_DIR;
   s.seed = seed;
   s.console = false;
+  // These sessions are drawn: the figures move as in a window.
+  s.watched = true;
   return s;
 }
 

@@ -152,6 +152,12 @@ void start() {
   session.dataDir = GALLOP_DATA_DIR;
   session.storePath = std::string(kSaveDir) + "/save.db";
   session.seed = freshSeed();
+  // A player's session, as the window's: hoof effects, the ghost, ads and the consent form
+  // that wait for the player, pages opened in a new tab. Its log goes to the browser's
+  // console rather than into the saved folder.
+  session.headless = false;
+  session.automated = false;
+  session.logFile = false;
   std::cout << "Seed " << session.seed << "\n" << std::flush;
   a.session = GameSession::open(session, error);
   if (!a.session) {
