@@ -95,8 +95,9 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
             kButton.sized(42));
   ui.button(p, "Privacy", "Privacy", kBottom, {420, 50}, {360, 100}, runs(mm->world(), {UiVerb::Menu, "Privacy"}), "button",
             kButton.sized(42));
-  ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, runs(mm->world(), {UiVerb::Menu, "Quit"}), "button",
-            kButton.sized(42));
+  Button& quit = ui.button(p, "Quit", "Quit", kTopLeft, {40, -40}, {220, 100}, runs(mm->world(), {UiVerb::Menu, "Quit"}),
+                           "button", kButton.sized(42));
+  if (!mm->world().app().quittable()) quit.object().setActive(false);
 
   // Three tip cards, one shown at a time.
   SceneObject& carousel = UiBuilder::widget(p, "Carousel", kCenter, {420, -90}, {720, 420});

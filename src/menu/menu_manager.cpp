@@ -73,6 +73,7 @@ void MenuManager::MenuFunc(std::string_view name) {
        }},
       {"Quit",
        [](MenuManager& m) {
+         if (!m.world().app().quittable()) return;
          m.setShown(m.MainmenuPanel, false, "MainmenuPanel");
          m.setShown(m.quitPanel, true, "quitPanel");
        }},
@@ -104,6 +105,8 @@ void MenuManager::openGarage() {
 void MenuManager::BackFunc() {
   const auto isActive = [](const SceneObject* o) { return o && o->activeSelf(); };
   if (isActive(MainmenuPanel)) {
+    // The main menu is as far back as an app that cannot be quit goes.
+    if (!world().app().quittable()) return;
     setShown(MainmenuPanel, false, "MainmenuPanel");
     setShown(quitPanel, true, "quitPanel");
   } else if (isActive(levelPanel)) {

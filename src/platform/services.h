@@ -69,9 +69,14 @@ class AppControl {
  public:
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // Whether the player can quit the app from inside it. A browser page cannot close its own
+  // tab: there the menus offer no Quit. Set by the front end before the game begins.
+  bool quittable() const { return quittable_; }
+  void setQuittable(bool on) { quittable_ = on; }
 
  private:
   bool quitRequested_ = false;
+  bool quittable_ = true;
 };
 
 // ---- system facts -----------------------------------------------------------------------

@@ -30,10 +30,11 @@ void collect(SceneObject& root, std::vector<SceneObject*>& out) {
 
 class MenuSession {
  public:
-  MenuSession() {
+  explicit MenuSession(bool quittable = true) {
     testing::resetMenuStatics();
     session_ = test::openTestSession(dir_ / "save.db");
     if (!session_) return;
+    session_->world().app().setQuittable(quittable);
     session_->begin();
   }
   ~MenuSession() { testing::resetMenuStatics(); }
@@ -424,6 +425,32 @@ TEST(MenuScene, TheCarouselArrowsTurnTheTipCards) {
   ASSERT_TRUE(s.tap(move.RightArrow));
   s.w().step();
   EXPECT_TRUE(move.Car1->live());
+}
+
+}  // namespace
+}  // namespace gallop
+
+namespace gallop {
+namespace {
+
+// A page cannot close its own tab: where the app cannot be quit, the main menu shows no Quit
+// and Back there stays on it, while everything else works as before.
+TEST(MenuScene, AnAppThatCannotBeQuitOffersNoQuit) {
+  for (const bool quittable : {true, false}) {
+    SCOPED_TRACE(quittable ? "quittable" : "not quittable");
+    MenuSession s(quittable);
+    ASSERT_TRUE(s.openMenu());
+    MenuManager& m = s.menu();
+    SceneObject* quit = s.find(m.MainmenuPanel, "Quit");
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->live(), quittable);
+    m.BackFunc();
+    EXPECT_EQ(m.quitPanel->activeSelf(), quittable) << "Back on the main menu";
+    EXPECT_NE(m.MainmenuPanel->activeSelf(), quittable);
+    if (quittable) m.BackFunc();
+    EXPECT_TRUE(s.tap(s.find(m.MainmenuPanel, "Start")));
+    EXPECT_TRUE(m.geragePanel->activeSelf());
+  }
 }
 
 }  // namespace

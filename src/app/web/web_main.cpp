@@ -164,6 +164,8 @@ void start() {
     web_error(("the save cannot be opened: " + error).c_str());
     return;
   }
+  // A page is closed with its tab: the menus offer no Quit.
+  a.session->world().app().setQuittable(false);
   a.front->attach(*a.session);
   webProbeAttach(a.session.get(), a.front.get());
   webStartRecording(*a.session, a.front->driver(), session.seed, GALLOP_DATA_DIR);
