@@ -144,6 +144,21 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
       const m = h.measure(png, {});
       assert.equal(m.width, 1280);
       assert.ok(m.colours > 8);
+      assert.equal(await h.centre(page, 'MainmenuPanel/Quit'), null, 'a page offers no Quit');
+
+      // The options screen's Fullscreen asks the browser for it from the click, and says what
+      // is true when the page leaves it by other means.
+      const click = async (widget) => {
+        const c = await h.until(page, () => h.centre(page, widget), { what: widget });
+        await page.mouse.click(c.x, c.y);
+      };
+      const fullscreen = async () => (await h.state(page)).settings.fullscreen;
+      await click('MainmenuPanel/Options');
+      await click('OptionsPanel/Window/Fullscreen');
+      await h.until(page, () => page.evaluate(() => document.fullscreenElement !== null), { what: 'the page full screen' });
+      await h.until(page, async () => (await fullscreen()) === 'on', { what: 'the setting on' });
+      await page.evaluate(() => document.exitFullscreen());
+      await h.until(page, async () => (await fullscreen()) === 'off', { what: 'the setting off with the page' });
       assert.deepEqual(page.errors, []);
     } finally {
       await page.close();

@@ -42,6 +42,28 @@ EM_JS(void, web_error, (const char* text), {
   if (Module.gallopError) Module.gallopError(t);
 });
 
+// Full screen as the options screen asks: the browser grants it only within a moment of a
+// tap, which the screen's own tap is (a refusal changes nothing). Whatever changes the page's
+// state (the loader's first tap on a phone, Esc, the browser's own controls), the settings
+// follow, so the screen says what is true.
+EM_JS(void, web_set_fullscreen, (int on), {
+  if (typeof document === 'undefined') return;
+  const el = document.documentElement;
+  if (on && !document.fullscreenElement && el.requestFullscreen) {
+    el.requestFullscreen({ navigationUI: 'hide' }).catch(() => {
+      Module.ccall('gallop_web_fullscreen_changed', null, ['number'], [document.fullscreenElement ? 1 : 0]);
+    });
+  } else if (!on && document.fullscreenElement && document.exitFullscreen) {
+    document.exitFullscreen().catch(() => {});
+  }
+});
+EM_JS(void, web_watch_fullscreen, (), {
+  if (typeof document === 'undefined') return;
+  document.addEventListener('fullscreenchange', () => {
+    Module.ccall('gallop_web_fullscreen_changed', null, ['number'], [document.fullscreenElement ? 1 : 0]);
+  });
+});
+
 EM_JS(void, web_started, (), {
   if (Module.gallopStarted) Module.gallopStarted();
 });
@@ -144,8 +166,8 @@ void start() {
     web_error(error.c_str());
     return;
   }
-  // Full screen needs a tap on the page; the settings' choice waits for one there.
-  a.front->setFullscreenHandler([](bool) {});
+  a.front->setFullscreenHandler([](bool on) { web_set_fullscreen(on ? 1 : 0); });
+  web_watch_fullscreen();
   a.web = std::make_unique<WebFront>(*a.front);
 
   SessionOptions session;
@@ -176,6 +198,11 @@ void start() {
 
 }  // namespace
 }  // namespace gallop
+
+// The page entered or left full screen.
+extern "C" EMSCRIPTEN_KEEPALIVE void gallop_web_fullscreen_changed(int on) {
+  if (gallop::app && gallop::app->front && gallop::app->front->session()) gallop::app->front->chooseFullscreen(on != 0);
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void gallop_web_storage_ready(int failed) {
   (void)failed;  // a save that cannot be read starts afresh in memory; the sync reports it
