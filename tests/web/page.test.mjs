@@ -165,6 +165,60 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
     }
   });
 
+  await t.test('a gamepad works the menus as in the window', async () => {
+    // The Gamepad API as a browser gives it for a standard pad; the test presses its buttons.
+    const page = await h.open(browser, server.url, {
+      viewport: h.DESKTOP,
+      before: (p) => p.evaluateOnNewDocument(() => {
+        const button = (down) => ({ pressed: down, touched: down, value: down ? 1 : 0 });
+        const pad = { id: 'Test pad (STANDARD GAMEPAD Vendor: 045e Product: 028e)', index: 0, connected: true,
+          mapping: 'standard', timestamp: 1, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => button(false)) };
+        navigator.getGamepads = () => [pad, null, null, null];
+        window.testPad = {
+          connect() {
+            const e = new Event('gamepadconnected');
+            e.gamepad = pad;
+            window.dispatchEvent(e);
+          },
+          set(i, down) {
+            pad.buttons[i] = button(down);
+            pad.timestamp += 1;
+          },
+        };
+      }),
+    });
+    try {
+      await h.started(page);
+      await h.until(page, async () => {
+        const o = await h.probe(page, 'overlay');
+        const c = o.targets?.find((x) => ['Consent', 'Close', 'Skip'].includes(x.control));
+        if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
+        return o.cover === 'None' && (await h.state(page)).scene === 'menu' && (await h.centre(page, 'MainmenuPanel/Start'));
+      }, { what: 'the menu', timeout: 90000, every: 400 });
+      await page.evaluate(() => window.testPad.connect());
+      // A held for a few frames, then let go: a press as the pad gives it.
+      const press = async (i) => {
+        await page.evaluate((i) => window.testPad.set(i, true), i);
+        await sleep(250);
+        await page.evaluate((i) => window.testPad.set(i, false), i);
+        await sleep(250);
+      };
+      // The first A picks the screen's main button (Start), the next presses it.
+      await h.until(page, async () => {
+        await press(0);
+        return (await h.centre(page, 'geragePanel/SelectHorse')) !== null;
+      }, { what: 'the garage by the pad\'s A', every: 100, timeout: 20000 });
+      // B goes back, as Esc does.
+      await h.until(page, async () => {
+        await press(1);
+        return (await h.centre(page, 'MainmenuPanel/Start')) !== null;
+      }, { what: 'back in the menu by the pad\'s B', every: 100, timeout: 20000 });
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   await t.test('installable, and it starts offline after the first visit', async () => {
     const page = await h.open(browser, server.url);
     try {
