@@ -51,17 +51,6 @@ class RecordsScreens : public UiWindowTest {
   MenuManager& menu() { return *MenuManager::mManager.get(); }
   GhostRunner* ghost() { return world().findObjectOfType<GhostRunner>(); }
 
-  // "Restart" from the results, and frames until the new race runs, its HUD up.
-  bool restart() {
-    const auto loads = world().loadCount();
-    Skim skim(*this);
-    if (script("race Restart\n") != 0) return false;
-    if (!framesUntil([&] { return world().loadCount() != loads; }, 2000)) return false;
-    return framesUntil([&] {
-      GController* g = GController::gc.get();
-      return g && g->hud && g->hud->live() && overlay().cover == AdOverlayLayout::Cover::None;
-    });
-  }
   // Rides to the end and waits for the results panel with its stars revealed.
   bool toResults(AutopilotMode mode) {
     if (!rideToTheEnd(mode) || !race().completePanel->live() || !uncovered()) return false;

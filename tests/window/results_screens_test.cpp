@@ -45,18 +45,6 @@ class ResultsScreens : public UiWindowTest {
     label.text = was;
   }
 
-  // "Restart", and frames until the new race runs, its HUD up.
-  bool restart() {
-    const auto loads = world().loadCount();
-    Skim skim(*this);
-    if (script("race Restart\n") != 0) return false;
-    if (!framesUntil([&] { return world().loadCount() != loads; }, 2000)) return false;
-    return framesUntil([&] {
-      GController* g = GController::gc.get();
-      return g && g->hud && g->hud->live() && overlay().cover == AdOverlayLayout::Cover::None;
-    });
-  }
-
   // Rides to the end and waits until the panel's stars, if any, are revealed.
   bool toEnd(AutopilotMode mode) {
     if (!rideToTheEnd(mode) || !uncovered()) return false;

@@ -150,6 +150,17 @@ bool UiWindowTest::toRace(int level) {
   });
 }
 
+bool UiWindowTest::restart() {
+  const auto loads = world().loadCount();
+  Skim skim(*this);
+  if (script("race Restart\n") != 0) return false;
+  if (!framesUntil([&] { return world().loadCount() != loads; }, 2000)) return false;
+  return framesUntil([&] {
+    GController* g = GController::gc.get();
+    return g && g->hud && g->hud->live() && overlay().cover == AdOverlayLayout::Cover::None;
+  });
+}
+
 bool UiWindowTest::rideToTheEnd(AutopilotMode mode, double seconds) {
   FrameDriver& driver = runner_->driver();
   driver.setAutopilot(mode);

@@ -97,6 +97,9 @@ class UiWindowTest : public ::testing::Test {
   bool toMenu();
   // From the menu to a running race of `level` (the HUD up) by script, nothing drawn on the way.
   bool toRace(int level);
+  // "Restart" from the results, and frames until the new race runs, its HUD up, nothing
+  // drawn on the way.
+  bool restart();
   // Rides the race to its end by autopilot in `mode`, the window's frame driver stepping the
   // game as headless runs do and nothing drawn on the way (pictures of the race itself are
   // other tests'); false when no result panel shows within `seconds` of game time.
