@@ -76,6 +76,15 @@ async function browserRound() {
       const r = JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['rect HUD/JumpButton']));
       return r.found && r.live;
     }, { timeout: 120000, polling: 500 });
+    // The consent form and any ad over the race answered with the mouse, as a player would:
+    // the frames are the race's own.
+    for (let i = 0; i < 100; i++) {
+      const o = await page.evaluate(() => JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['overlay'])));
+      if (o.cover === 'None') break;
+      const c = o.targets?.find((x) => ['Consent', 'Close', 'Skip'].includes(x.control));
+      if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
+      await sleep(300);
+    }
     await sleep(1000);
     const settings = await page.evaluate(() => JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['state'])).settings);
     const canvas = await page.$eval('#canvas', (c) => [c.width, c.height]);
