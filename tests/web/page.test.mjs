@@ -219,6 +219,49 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
     }
   });
 
+  await t.test('a tab killed at any moment after a change leaves a whole save', async () => {
+    // The desktop's menus by the mouse: the consent form and any ad answered, then the main menu.
+    const toMenu = async (page) => {
+      await h.started(page);
+      await h.until(page, async () => {
+        const o = await h.probe(page, 'overlay');
+        const c = o.targets?.find((x) => ['Consent', 'Close', 'Skip'].includes(x.control));
+        if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
+        return o.cover === 'None' && (await h.centre(page, 'MainmenuPanel/Options'));
+      }, { what: 'the menu', timeout: 90000, every: 300 });
+    };
+    const click = async (page, widget) => {
+      const c = await h.until(page, () => h.centre(page, widget), { what: widget });
+      await page.mouse.click(c.x, c.y);
+    };
+    let page = await h.open(browser, server.url, { viewport: h.DESKTOP });
+    await toMenu(page);
+    await h.until(page, () => page.evaluate(() => Module.gallopSave.copies > 0 && !Module.gallopSave.busy), { what: 'the first copy' });
+    let volume = Number((await h.state(page)).settings.music_volume);
+    // Each round turns the music down on the options screen and kills the tab a little later:
+    // at once, while the copy to IndexedDB may be under way, and after it.
+    for (const delay of [0, 5, 30, 200]) {
+      await click(page, 'MainmenuPanel/Options');
+      await click(page, 'OptionsPanel/Window/Music-');
+      if (delay) await sleep(delay);
+      // The renderer dies ("Page crashed!" comes as the page's error event): the call gets no
+      // answer, and closing the dead tab may get none either.
+      page.on('error', () => {});
+      page.cdp.send('Page.crash').catch(() => {});
+      await sleep(1000);
+      await Promise.race([page.close().catch(() => {}), sleep(2000)]);
+      page = await h.open(browser, server.url, { viewport: h.DESKTOP });
+      await toMenu(page);
+      assert.equal(await page.$eval('#problem', (e) => e.hidden), true, `a message after the kill ${delay} ms on`);
+      const now = Number((await h.state(page)).settings.music_volume);
+      assert.ok(now === volume || now === volume - 10, `the save holds ${now}, neither ${volume} nor the change (${delay} ms)`);
+      volume = now;
+      await h.until(page, () => page.evaluate(() => !Module.gallopSave.busy), { what: 'no copy under way' });
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   await t.test('installable, and it starts offline after the first visit', async () => {
     const page = await h.open(browser, server.url);
     try {
