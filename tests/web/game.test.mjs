@@ -79,15 +79,18 @@ async function toMainMenu(page) {
   await h.until(page, async () => {
     if (await h.clearCovers(page)) return false;
     if (await h.centre(page, 'MainmenuPanel/Options')) return true;
-    for (const back of ['levelPanel/Back', 'geragePanel/Back']) {
+    for (const back of ['leveldetails/Window/Back', 'levelPanel/Back', 'geragePanel/Back', 'quitPanel/Window/No']) {
       const c = await h.centre(page, back);
       if (c) {
         await h.tapAt(page, c.x, c.y);
+        // Tapped once: on a slow machine a second tap before the screen changes would land on
+        // whatever the next screen has there.
+        await h.until(page, async () => !(await h.centre(page, back)), { what: `${back} gone`, timeout: 10000 }).catch(() => {});
         break;
       }
     }
     return false;
-  }, { what: 'the main menu', every: 700, timeout: 60000 });
+  }, { what: 'the main menu', every: 300, timeout: 60000 });
 }
 
 test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000 }, async (t) => {
