@@ -76,9 +76,17 @@ async function rideByTouch(page, { limitMs = 240000, until } = {}) {
 
 // Back to the main menu by the Back buttons on the way (the level list, the garage).
 async function toMainMenu(page) {
+  // The main menu counts once it has stayed up for a few frames: a scene that opens on it
+  // may switch to another screen (the results' Next opens the level list) a moment later.
+  let upSince = -1;
   await h.until(page, async () => {
     if (await h.clearCovers(page)) return false;
-    if (await h.centre(page, 'MainmenuPanel/Options')) return true;
+    if (await h.centre(page, 'MainmenuPanel/Options')) {
+      const frame = (await h.state(page)).frame;
+      if (upSince < 0) upSince = frame;
+      return frame - upSince >= 10;
+    }
+    upSince = -1;
     for (const back of ['leveldetails/Window/Back', 'levelPanel/Back', 'geragePanel/Back', 'quitPanel/Window/No']) {
       const c = await h.centre(page, back);
       if (c) {
@@ -190,23 +198,30 @@ test('a phone player in the page', { skip: why || false, timeout: 15 * 60 * 1000
   });
 
   await t.test('a race picture: the sky, the track and the HUD', async () => {
-    await rideByTouch(page, { until: (r) => r.prompts.length === 0 && r.distance > 0, limitMs: 30000 });
-    const png = await h.picture(page, 'phone-race');
-    const jump = await h.centre(page, 'HUD/JumpButton');
     const fx = (v, size) => v / size;
-    const m = h.measure(png, {
-      // A wide phone screen shows the sky as a band along the top, between the HUD's progress
-      // bar and its buttons.
-      sky: [0.0, 0.05, 0.66, 0.8],
-      ground: [0.75, 1.0, 0.3, 0.7],
-      jump: [fx(jump.y - 30, 390), fx(jump.y + 30, 390), fx(jump.x - 30, 844), fx(jump.x + 30, 844)],
-    });
     const light = (c) => c.r + c.g + c.b > 420;
+    const differ = (a, b) => Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b);
+    // A picture of the race with nothing over it: on a slow page a prompt may come up between
+    // the look and the picture, so it is taken again (a few times at most) until one shows the
+    // race as it runs.
+    let m;
+    for (let i = 0; i < 5; i++) {
+      await rideByTouch(page, { until: (r) => r.prompts.length === 0 && r.distance > 0, limitMs: 30000 });
+      const png = await h.picture(page, 'phone-race');
+      const jump = await h.centre(page, 'HUD/JumpButton');
+      m = h.measure(png, {
+        // A wide phone screen shows the sky as a band along the top, between the HUD's progress
+        // bar and its buttons.
+        sky: [0.0, 0.05, 0.66, 0.8],
+        ground: [0.75, 1.0, 0.3, 0.7],
+        jump: [fx(jump.y - 30, 390), fx(jump.y + 30, 390), fx(jump.x - 30, 844), fx(jump.x + 30, 844)],
+      });
+      if ((await h.probe(page, 'ride')).prompts.length === 0 && differ(m.jump, m.ground) > 40) break;
+    }
     assert.ok(m.colours > 8, 'one flat colour');
     assert.ok(light(m.sky), `no sky at the top: ${JSON.stringify(m.sky)}`);
     assert.ok(!light(m.ground), `sky where the track should be: ${JSON.stringify(m.ground)}`);
-    const d = Math.abs(m.jump.r - m.ground.r) + Math.abs(m.jump.g - m.ground.g) + Math.abs(m.jump.b - m.ground.b);
-    assert.ok(d > 40, `no Jump button drawn over the track (${JSON.stringify(m.jump)})`);
+    assert.ok(differ(m.jump, m.ground) > 40, `no Jump button drawn over the track (${JSON.stringify(m.jump)})`);
   });
 
   let pageEnd;

@@ -184,7 +184,15 @@ export async function press(page, widget, shows, { timeout = 60000 } = {}) {
       tappedAt = (await state(page)).frame;
     }
     return false;
-  }, { what: `${shows} on screen after tapping ${widget}`, every: 200, timeout });
+  }, { what: `${shows} on screen after tapping ${widget}`, every: 200, timeout }).catch(async (e) => {
+    // What the page showed instead, for whoever reads the failure.
+    const st = await state(page).catch(() => ({}));
+    await picture(page, 'press-timeout').catch(() => {});
+    const seen = { scene: st.scene, frame: st.frame, paused: st.appPaused, widget: await probe(page, 'rect ' + widget).catch(() => null),
+      overlay: (await probe(page, 'overlay').catch(() => ({}))).cover };
+    e.message += ` (tapped at frame ${tappedAt}; ${JSON.stringify(seen)}; picture: press-timeout.png)`;
+    throw e;
+  });
 }
 
 // Answers the consent form and closes full-screen ads, by taps where they are drawn.
