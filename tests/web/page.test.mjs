@@ -13,6 +13,18 @@ const problemOf = async (page) => {
   return page.$eval('#problem', (e) => e.textContent.replace(/\s+/g, ' ').trim());
 };
 
+// A desktop player's way to the main menu: the consent form and any ad answered with the
+// mouse, until `widget` of the main menu is on screen.
+const toMenuByMouse = async (page, widget = 'MainmenuPanel/Start') => {
+  await h.started(page);
+  await h.until(page, async () => {
+    const o = await h.probe(page, 'overlay');
+    const c = o.targets?.find((x) => ['Consent', 'Close', 'Skip'].includes(x.control));
+    if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
+    return o.cover === 'None' && (await h.state(page)).scene === 'menu' && (await h.centre(page, widget));
+  }, { what: 'the menu', timeout: 90000, every: 300 });
+};
+
 test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
   const server = await h.serve();
   const browser = await h.launch();
@@ -119,22 +131,7 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
   await t.test('on a desktop: keys and the mouse work the menus as in the window', async () => {
     const page = await h.open(browser, server.url, { viewport: h.DESKTOP });
     try {
-      await h.started(page);
-      await h.until(page, async () => {
-        const o = await h.probe(page, 'overlay');
-        if (o.cover === 'Consent') {
-          const c = o.targets.find((x) => x.control === 'Consent');
-          await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
-        }
-        return (await h.state(page)).scene === 'menu';
-      }, { what: 'the menu', timeout: 90000, every: 300 });
-      // An ad over the menu is closed with the mouse, as a desktop player would.
-      await h.until(page, async () => {
-        const o = await h.probe(page, 'overlay');
-        const c = o.targets?.find((x) => x.control === 'Close' || x.control === 'Skip');
-        if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
-        return o.cover === 'None';
-      }, { what: 'no cover', every: 500 });
+      await toMenuByMouse(page);
       const start = await h.until(page, () => h.centre(page, 'MainmenuPanel/Start'), { what: 'Start' });
       await page.mouse.click(start.x, start.y);
       await h.until(page, async () => (await h.centre(page, 'geragePanel/SelectHorse')) !== null, { what: 'the garage' });
@@ -188,13 +185,7 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
       }),
     });
     try {
-      await h.started(page);
-      await h.until(page, async () => {
-        const o = await h.probe(page, 'overlay');
-        const c = o.targets?.find((x) => ['Consent', 'Close', 'Skip'].includes(x.control));
-        if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
-        return o.cover === 'None' && (await h.state(page)).scene === 'menu' && (await h.centre(page, 'MainmenuPanel/Start'));
-      }, { what: 'the menu', timeout: 90000, every: 400 });
+      await toMenuByMouse(page);
       await page.evaluate(() => window.testPad.connect());
       // A held for a few frames, then let go: a press as the pad gives it.
       const press = async (i) => {
@@ -220,16 +211,7 @@ test('the page', { skip: why || false, timeout: 8 * 60 * 1000 }, async (t) => {
   });
 
   await t.test('a tab killed at any moment after a change leaves a whole save', async () => {
-    // The desktop's menus by the mouse: the consent form and any ad answered, then the main menu.
-    const toMenu = async (page) => {
-      await h.started(page);
-      await h.until(page, async () => {
-        const o = await h.probe(page, 'overlay');
-        const c = o.targets?.find((x) => ['Consent', 'Close', 'Skip'].includes(x.control));
-        if (c) await page.mouse.click(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2);
-        return o.cover === 'None' && (await h.centre(page, 'MainmenuPanel/Options'));
-      }, { what: 'the menu', timeout: 90000, every: 300 });
-    };
+    const toMenu = (page) => toMenuByMouse(page, 'MainmenuPanel/Options');
     const click = async (page, widget) => {
       const c = await h.until(page, () => h.centre(page, widget), { what: widget });
       await page.mouse.click(c.x, c.y);

@@ -47,6 +47,6 @@ if [ ${#tests[@]} -gt 0 ]; then
     (cd tests/web && npm ci --silent --no-audit --no-fund)
   fi
   # One file at a time (each drives its own chromium); node's runner closes with its counts.
-  node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}" || failed=1
+  node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}" || failed=1
 fi
 exit "$failed"
