@@ -74,6 +74,7 @@ Mesh moved(const Mesh& m, Vec3 at, float yawDegrees = 0.0F, Vec3 scale = Vec3{1.
 struct Nearest {
   float distance = 1e9F;
   float height = 0.0F;
+  bool beside = false;  // nearest to a point between the ends, so beside the track rather than past an end
 };
 
 class TrackField {
@@ -90,16 +91,20 @@ class TrackField {
   Nearest at(float x, float z) const {
     Nearest n;
     float best = 1e18F;
-    for (const Vec3& p : points_) {
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      const Vec3& p = points_[i];
       const float dx = p.x - x;
       const float dz = p.z - z;
       const float d = dx * dx + dz * dz;
       if (d < best) {
         best = d;
+        nearest = i;
         n.height = p.y;
       }
     }
     n.distance = std::sqrt(best);
+    n.beside = nearest > 0 && nearest + 1 < points_.size();
     return n;
   }
   Vec3 min() const { return min_; }
@@ -175,13 +180,33 @@ Mesh groundMesh(const TrackField& field, const Hills& hills, float halfWidth, Ve
       m.uvs.emplace_back(x / 10.0F, z / 10.0F);
     }
   }
+  // The road and its verges lie over the ground beside the track: a triangle they cover
+  // whole is left out, or every pixel there would be drawn twice for one seen. Covered means
+  // its corners, the middles of its sides and its centre all lie beside the track, well
+  // inside the verges' outer edge (the distance is to the nearest of the centre line's points,
+  // never less than the true one, and the margin takes the bulge of a side across a bend).
+  const float covered = halfWidth + kVerge - 2.0F;
+  auto inside = [&](Vec3 p) {
+    const Nearest n = field.at(p.x, p.z);
+    return n.beside && n.distance < covered;
+  };
+  auto hidden = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const Vec3 pa = m.positions[a];
+    const Vec3 pb = m.positions[b];
+    const Vec3 pc = m.positions[c];
+    for (const Vec3 p : {pa, pb, pc, (pa + pb) * 0.5F, (pb + pc) * 0.5F, (pc + pa) * 0.5F, (pa + pb + pc) / 3.0F}) {
+      if (!inside(p)) return false;
+    }
+    return true;
+  };
   for (int j = 0; j < cells; ++j) {
     for (int i = 0; i < cells; ++i) {
       const auto a = static_cast<std::uint32_t>(j * row + i);
       const auto b = a + 1;
       const auto c = a + static_cast<std::uint32_t>(row) + 1;
       const auto d = a + static_cast<std::uint32_t>(row);
-      m.indices.insert(m.indices.end(), {a, c, b, a, d, c});
+      if (!hidden(a, c, b)) m.indices.insert(m.indices.end(), {a, c, b});
+      if (!hidden(a, d, c)) m.indices.insert(m.indices.end(), {a, d, c});
     }
   }
   m.computeBounds();

@@ -3,7 +3,11 @@
 // look, and the race camera widens only while sprinting.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "app/game_session.h"
@@ -81,6 +85,85 @@ TEST(Scenery, TreesAndTheStandKeepOffTheRoadAndTheSceneryRepeats) {
     SceneObject* trees2 = again.world().find("Trees");
     ASSERT_NE(trees2, nullptr);
     EXPECT_EQ(trees2->get<Renderer>()->mesh->positions, r->mesh->positions);
+  }
+}
+
+// Triangles of meshes seen from above, found by where they lie on a grid of square buckets.
+class PlanCover {
+ public:
+  explicit PlanCover(float bucket) : bucket_(bucket) {}
+  void add(const Mesh& m) {
+    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      const std::array<Vec2, 3> tri{plan(m.positions[m.indices[t]]), plan(m.positions[m.indices[t + 1]]),
+                                    plan(m.positions[m.indices[t + 2]])};
+      const Vec2 lo = glm::min(tri[0], glm::min(tri[1], tri[2]));
+      const Vec2 hi = glm::max(tri[0], glm::max(tri[1], tri[2]));
+      for (int i = cell(lo.x); i <= cell(hi.x); ++i) {
+        for (int j = cell(lo.y); j <= cell(hi.y); ++j) buckets_[{i, j}].push_back(tris_.size());
+      }
+      tris_.push_back(tri);
+    }
+  }
+  bool covers(Vec2 p) const {
+    auto it = buckets_.find({cell(p.x), cell(p.y)});
+    if (it == buckets_.end()) return false;
+    for (const std::size_t t : it->second) {
+      const auto& [a, b, c] = tris_[t];
+      const float d1 = cross(b - a, p - a);
+      const float d2 = cross(c - b, p - b);
+      const float d3 = cross(a - c, p - c);
+      const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+      const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+      if (!(negative && positive)) return true;
+    }
+    return false;
+  }
+  static Vec2 plan(Vec3 p) { return {p.x, p.z}; }
+
+ private:
+  static float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+  int cell(float v) const { return static_cast<int>(std::floor(v / bucket_)); }
+  float bucket_;
+  std::vector<std::array<Vec2, 3>> tris_;
+  std::map<std::pair<int, int>, std::vector<std::size_t>> buckets_;
+};
+
+// The far ground leaves out what the road and its verges cover, and nothing else: from
+// above, every point near the track is still under the ground, the verges or the road.
+TEST(Scenery, TheGroundLeavesOutOnlyWhatTheRoadAndVergesCover) {
+  for (const int number : {2, 9, 20}) {
+    SCOPED_TRACE(number);
+    Race race(number);
+    const LevelGeometry& geo = levelGeometry(race.level());
+    SceneObject* ground = race.world().find("Ground");
+    ASSERT_NE(ground, nullptr);
+    const Mesh& g = *ground->get<Renderer>()->mesh;
+    PlanCover all(4.0F);
+    all.add(g);
+    all.add(*geo.road);
+    all.add(*geo.verge);
+    PlanCover groundOnly(8.0F);
+    groundOnly.add(g);
+    Vec3 lo{1e9F};
+    Vec3 hi{-1e9F};
+    for (const Vec3& p : geo.path.samples()) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    int holes = 0;
+    int carved = 0;
+    for (float x = lo.x - 60.0F; x <= hi.x + 60.0F; x += 1.7F) {
+      for (float z = lo.z - 60.0F; z <= hi.z + 60.0F; z += 1.7F) {
+        const Vec2 p{x, z};
+        if (!all.covers(p)) {
+          if (++holes <= 5) ADD_FAILURE() << "nothing under " << x << "," << z;
+        }
+        if (!groundOnly.covers(p)) ++carved;
+      }
+    }
+    EXPECT_EQ(holes, 0);
+    // And the ground does leave out most of what lies under the verges.
+    EXPECT_GT(carved, 1000);
   }
 }
 
