@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -70,7 +71,8 @@ void prepareEnvironment() {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
 }
 
-std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality, bool interface = true) {
+std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality, bool interface = true,
+                                         float renderScale = 1.0F) {
   prepareEnvironment();
   WindowOptions o;
   o.width = width;
@@ -78,6 +80,7 @@ std::unique_ptr<WindowRunner> openWindow(int width, int height, Quality quality,
   o.vsync = false;
   o.fixedStep = true;
   o.quality = quality;
+  o.renderScale = renderScale;
   o.hidden = true;
   o.drawInterface = interface;
   o.countPipeline = true;
@@ -137,8 +140,9 @@ void hideScene(const SceneObject& o) {
 }
 
 // `scene` false: the race goes on, but only the sky and the HUD are drawn.
-void raceFrames(benchmark::State& state, int width, int height, Quality quality, bool interface, bool scene) {
-  auto window = openWindow(width, height, quality, interface);
+void raceFrames(benchmark::State& state, int width, int height, Quality quality, bool interface, bool scene,
+                float renderScale = 1.0F) {
+  auto window = openWindow(width, height, quality, interface, renderScale);
   if (!window) {
     state.SkipWithError("no window");
     return;
@@ -195,7 +199,9 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
           std::string ignored;
           savePng(window->capture(), std::string(dir) + "/window_frame_" + std::to_string(width) + "x" +
                                          std::to_string(height) + (quality == Quality::High ? "_high" : "_low") +
-                                         (interface ? "" : "_3d") + (scene ? "" : "_sky") + ".png",
+                                         (interface ? "" : "_3d") + (scene ? "" : "_sky") +
+                                         (renderScale < 1.0F ? "_scale" + std::to_string(std::lround(renderScale * 100)) : "") +
+                                         ".png",
                   ignored);
         }
       }
@@ -217,6 +223,7 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
   // The renderer's own count of what it handed over, the shadow pass included.
   state.counters["3d_tris_sent"] = static_cast<double>(sample.triangles);
   state.counters["shadow_tris"] = static_cast<double>(sample.shadowTriangles);
+  state.counters["render_scale"] = window->renderer().renderScale();
   state.counters["objects"] = sample.objects;
   state.counters["culled"] = sample.culled;
   window->detach();
@@ -224,7 +231,8 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
 
 void BM_RaceFrame(benchmark::State& state) {
   raceFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-             state.range(2) != 0 ? Quality::High : Quality::Low, state.range(3) != 0, true);
+             state.range(2) != 0 ? Quality::High : Quality::Low, state.range(3) != 0, true,
+             static_cast<float>(state.range(4)) / 100.0F);
 }
 
 // The same race with the HUD over the sky alone, none of the 3D scene's meshes drawn (the sky,
@@ -264,13 +272,15 @@ BENCHMARK(BM_ClearAndPresent)->Args({1280, 720})->Args({1920, 1080})->Iterations
 // Arguments: width, height, quality (0 low, 1 high), interface (0: the 3D world alone, 1: the
 // race HUD drawn over it, as a player sees it).
 BENCHMARK(BM_RaceFrame)
-    ->ArgNames({"w", "h", "high", "ui"})
-    ->Args({1280, 720, 0, 1})
-    ->Args({1280, 720, 1, 1})
-    ->Args({1280, 720, 0, 0})
-    ->Args({1280, 720, 1, 0})
-    ->Args({1920, 1080, 0, 1})
-    ->Args({1920, 1080, 1, 1})
+    ->ArgNames({"w", "h", "high", "ui", "scale"})
+    ->Args({1280, 720, 0, 1, 100})
+    ->Args({1280, 720, 1, 1, 100})
+    ->Args({1280, 720, 0, 0, 100})
+    ->Args({1280, 720, 1, 0, 100})
+    ->Args({1280, 720, 0, 1, 75})
+    ->Args({1280, 720, 1, 1, 75})
+    ->Args({1920, 1080, 0, 1, 100})
+    ->Args({1920, 1080, 1, 1, 100})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceInterfaceOverSky)

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   WindowOptions win;
   bool noVsync = false;
   std::string quality = "high";
+  std::string renderScale = "auto";
   std::string recordFile;
   std::string replayFile;
   app.set_version_flag("--version", std::string("gallop ") + GALLOP_VERSION, "print the version and exit");
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
   auto* fixedOpt = app.add_flag("--fixed-step", win.fixedStep, "fixed 1/60 s frames instead of measured time");
   auto* qualityOpt = app.add_option("--quality", quality, "rendering: low (no shadows, no MSAA) or high")
                          ->check(CLI::IsMember({"low", "high"}));
+  auto* scaleOpt = app.add_option("--render-scale", renderScale,
+                                  "the 3D scene's share of the window a side, 0.5 … 1, stretched over it (the "
+                                  "interface keeps every pixel); auto: 0.75 at high where the CPU draws, else 1");
   auto* devOpt = app.add_flag("--dev", win.devKeys, "bind the developer keys (K)");
   auto* statsOpt = app.add_flag("--stats", win.stats, "show frame time, fps, draws, triangles and shaded pixels");
   auto* shotOpt = app.add_option("--screenshot", win.screenshot, "with --frames: save the last frame as PNG");
@@ -167,9 +171,20 @@ int main(int argc, char** argv) {
   }
   if (demo && autoOpt->count() > 0) return usage("--demo and --autoplay exclude each other");
   if (shotOpt->count() > 0 && framesOpt->count() == 0) return usage("--screenshot needs --frames N");
+  if (renderScale != "auto") {
+    // Whole text only: "0.75" is a scale, "0.75x" or "nan" is not.
+    float v = 0.0F;
+    const char* first = renderScale.data();
+    const char* last = first + renderScale.size();
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc{} || end != last || !(v >= 0.5F && v <= 1.0F)) {
+      return usage("--render-scale: '" + renderScale + "' is not auto or a number from 0.5 to 1");
+    }
+    win.renderScale = v;
+  }
   if (headless) {
-    for (const CLI::Option* o : {widthOpt, heightOpt, fullOpt, vsyncOpt, fpsOpt, fixedOpt, qualityOpt, devOpt, statsOpt,
-                                 shotOpt, framesOpt}) {
+    for (const CLI::Option* o : {widthOpt, heightOpt, fullOpt, vsyncOpt, fpsOpt, fixedOpt, qualityOpt, scaleOpt, devOpt,
+                                 statsOpt, shotOpt, framesOpt}) {
       if (o->count() > 0) return usage(o->get_name() + " needs a window; drop --headless");
     }
   }

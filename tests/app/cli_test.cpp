@@ -115,6 +115,12 @@ TEST(CliTest, OptionsOutOfTheirRangeAreRefusedNamingTheOption) {
       {"--fullscreen", "--fullscreen needs a window"},
       {"--frames 10", "--frames needs a window"},
       {"--quality low", "--quality needs a window"},
+      {"--render-scale 0.3", "--render-scale: '0.3' is not auto or a number from 0.5 to 1"},
+      {"--render-scale 1.01", "--render-scale: '1.01'"},
+      {"--render-scale 0.75x", "--render-scale: '0.75x'"},
+      {"--render-scale nan", "--render-scale: 'nan'"},
+      {"--render-scale ''", "--render-scale: ''"},
+      {"--render-scale 0.75", "--render-scale needs a window"},
   };
   for (const auto& c : cases) {
     const GallopRun r = gallop(c.args);

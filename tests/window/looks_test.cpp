@@ -425,6 +425,51 @@ TEST_F(Looks, FarPiecesAtCoarserLevelsLookAsTheFullMeshes) {
   EXPECT_LT(e.pixels, width_ * height_ / 1000);
 }
 
+// The 3D scene drawn at half the window's pixels a side is stretched over the whole window
+// (every part of the picture keeps its colour), and the interface over it keeps every pixel:
+// the jump button's face is the same at both scales, while the scene itself is softer.
+TEST_F(Looks, AScaledSceneFillsTheWindowAndTheInterfaceKeepsItsPixels) {
+  ASSERT_TRUE(race(20));
+  FrameDriver& driver = runner_->driver();
+  driver.setAutopilot(AutopilotMode::On);
+  for (int i = 0; i < 120; ++i) driver.frame(1.0 / 60.0);
+  GlRenderer& renderer = runner_->renderer();
+  EXPECT_EQ(renderer.renderScale(), 1.0F) << "Low draws every pixel unless told otherwise";
+  const Picture full = shot("looks_scale_full");
+  renderer.setRenderScale(0.5F);
+  EXPECT_EQ(renderer.renderScale(), 0.5F);
+  const Picture half = shot("looks_scale_half");
+  renderer.setRenderScale(0.1F);
+  EXPECT_EQ(renderer.renderScale(), 0.5F) << "held to the smallest scale";
+  renderer.setRenderScale(1.0F);
+  ASSERT_EQ(half.width, full.width);
+  ASSERT_EQ(half.height, full.height);
+
+  for (int gy = 0; gy < 4; ++gy) {
+    for (int gx = 0; gx < 4; ++gx) {
+      const double x0 = gx / 4.0, y0 = gy / 4.0;
+      const Rgb a = meanOf(full, x0, y0, x0 + 0.25, y0 + 0.25);
+      const Rgb b = meanOf(half, x0, y0, x0 + 0.25, y0 + 0.25);
+      EXPECT_LT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 24)
+          << "part " << gx << "," << gy << " of the picture changed colour";
+    }
+  }
+  const Pixels jump = pixelsOf(part(GController::gc->hud, "JumpButton"));
+  const int cx = (jump.x0 + jump.x1) / 2, cy = (jump.y0 + jump.y1) / 2;
+  const int r = jump.width() / 5;
+  int faceChanged = 0;
+  for (int y = cy - r; y < cy + r; ++y) {
+    for (int x = cx - r; x < cx + r; ++x) {
+      const Rgb p = pixel(full, x, y), q = pixel(half, x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) ++faceChanged;
+    }
+  }
+  // The face is nearly opaque: a blurred arrow would change its whole outline.
+  EXPECT_LE(faceChanged, 4 * r * r / 100) << "the interface was drawn at the scene's scale";
+  const Extent scene = difference(full, half, width_, height_);
+  EXPECT_GT(scene.pixels, width_ * height_ / 200) << "the scene was not drawn at half its pixels";
+}
+
 }  // namespace
 }  // namespace gallop::ui_test
 

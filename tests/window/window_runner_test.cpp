@@ -216,6 +216,9 @@ TEST_F(WindowRunnerTest, AQualityNeverPickedStartsLowOnASoftwareRasteriser) {
     frames(1);
     const bool software = runner().renderer().softwareRasterised();
     EXPECT_EQ(runner().renderer().quality(), software ? c.onSoftware : Quality::High) << c.what;
+    // High on a software rasteriser draws the scene at three quarters of the window a side.
+    const bool scaled = software && runner().renderer().quality() == Quality::High;
+    EXPECT_EQ(runner().renderer().renderScale(), scaled ? 0.75F : 1.0F) << c.what;
     if (c.fromSettings) {
       EXPECT_EQ(playerSettings(world()).quality == QualityPreset::High, runner().renderer().quality() == Quality::High)
           << c.what << ": the settings show the quality in force";

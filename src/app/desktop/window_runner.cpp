@@ -134,6 +134,7 @@ std::unique_ptr<WindowRunner> WindowRunner::open(const WindowOptions& options, s
 
   FrontOptions front;
   front.quality = options.quality;
+  front.renderScale = options.renderScale;
   front.devKeys = options.devKeys;
   front.qualityFromSettings = options.qualityFromSettings;
   front.fullscreenFromSettings = options.fullscreenFromSettings;

@@ -30,6 +30,7 @@ struct WindowOptions {
   int maxFps = 0;          // 0: the display's refresh rate, only when vsync is not honoured
   bool fixedStep = false;  // fixed 1/60 s frames instead of measured time
   Quality quality = Quality::High;
+  float renderScale = 0.0F;        // the 3D scene's share of the window a side; 0: the renderer picks
   bool devKeys = false;            // bind the developer keys (K)
   long long frames = 0;            // stop after this many frames; 0 runs until closed
   std::string screenshot;          // with `frames`: the last frame is saved here as PNG

@@ -39,6 +39,7 @@ std::unique_ptr<FrontFrame> FrontFrame::create(const FrontOptions& options, std:
     error = "the renderer cannot start: " + error;
     return nullptr;
   }
+  f->renderer_->setRenderScale(options.renderScale);
   f->ui_ = std::make_unique<UiDraw>();
   if (!f->ui_->init(error)) {
     error = "the interface drawing cannot start: " + error;
@@ -146,6 +147,7 @@ void FrontFrame::draw(int width, int height) {
   FrameCounts& f = frameCounts_;
   f.sceneDraws = renderer_->stats().drawCalls;
   f.sceneTriangles = renderer_->stats().triangles;
+  f.renderScale = renderer_->renderScale();
   f.interfaceDraws = 0;
   f.interfaceQuads = 0;
   if (options_.drawInterface) {
@@ -192,6 +194,7 @@ void FrontFrame::setQuality(Quality quality) {
     if (session_) session_->world().log().error("the picture quality cannot change: " + error);
     return;
   }
+  next->setRenderScale(options_.renderScale);
   renderer_ = std::move(next);
 }
 

@@ -35,6 +35,9 @@ struct FrontOptions {
   bool replay = false;        // plays a replay: the player's input and focus leave the game alone
   bool stats = false;         // the frame figures drawn over the picture (--stats)
   bool countPipeline = false; // benchmarks: the GL's own counts of each frame, without the overlay
+  // The 3D scene's share of the window a side (0.5 … 1); 0 lets the renderer pick for the
+  // context (GlRenderer::setRenderScale).
+  float renderScale = 0.0F;
 };
 
 class FrontFrame {

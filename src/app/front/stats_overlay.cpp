@@ -50,7 +50,8 @@ std::vector<std::string> StatsOverlay::lines() const {
   }
   std::vector<std::string> out;
   out.push_back(format("%.2f ms a frame, %.0f fps, %.2f ms of work", frame, frame > 0.0 ? 1000.0 / frame : 0.0, work));
-  std::string scene = format("3D: %d draws, %s tris", latest_.sceneDraws, count(latest_.sceneTriangles).c_str());
+  std::string scene = format("3D at %.0f%%: %d draws, %s tris", latest_.renderScale * 100.0F, latest_.sceneDraws,
+                             count(latest_.sceneTriangles).c_str());
   std::string ui = format("HUD: %lld draws, %lld quads", latest_.interfaceDraws, latest_.interfaceQuads);
   if (latest_.counted) {
     scene += ", " + pipeline(latest_.scene, latest_.pixels);

@@ -25,6 +25,7 @@ struct FrameCounts {
   GlCounters::Figures scene;
   GlCounters::Figures interface;
   long long pixels = 0;  // of the window
+  float renderScale = 1.0F;  // the 3D scene's share of the window a side
 };
 
 class StatsOverlay {

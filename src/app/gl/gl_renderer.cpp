@@ -31,6 +31,12 @@ constexpr int kShadowMaxSize = 2048;
 // On a software rasteriser every texel of the map is cleared and filled on the CPU, 4 M of
 // them at 2048². Its four-tap filter keeps a smaller map's edges soft.
 constexpr int kShadowMaxSizeSoftware = 1024;
+// The 3D scene's share of the window's pixels a side at High where the CPU draws it (unless
+// told otherwise): a little softer, about half the pixels to fill, and the edge smoothing
+// stretches the picture in the pass it makes anyway. At Low the stretch would be a pass of
+// its own costing about what it saves.
+constexpr float kSoftwareRenderScale = 0.75F;
+constexpr float kMinRenderScale = 0.5F;
 constexpr float kShadowDistance = 60.0F;  // metres of the view that cast and receive shadows
 constexpr float kShadowReach = 120.0F;    // casters this far towards the sun still count
 constexpr int kMsaaSamples = 4;
@@ -222,14 +228,22 @@ struct GlRenderer::State {
   // over: the scene is drawn into a picture whose edges a full-window pass smooths.
   GlProgram smooth;
   GLint smoothTexel = -1;
-  GLuint smoothFbo = 0;
-  GLuint smoothColor = 0;
-  GLuint smoothDepth = 0;
-  int smoothWidth = 0;
-  int smoothHeight = 0;
+  GLint smoothScaled = -1;
   bool smoothing = false;
   bool ensureSmoothTarget(int width, int height);
   void drawSmoothed(int width, int height) const;
+
+  // The offscreen picture the 3D scene is drawn into when its edges are smoothed after or
+  // it is drawn at fewer pixels than the window's (the render scale) and stretched over it.
+  GLuint pictureFbo = 0;
+  GLuint pictureColor = 0;
+  GLuint pictureDepth = 0;
+  int pictureWidth = 0;
+  int pictureHeight = 0;
+  bool pictureRefused = false;  // the context cannot draw into one: the window is drawn straight
+  bool ensurePicture(int width, int height);
+  void stretchPicture(int width, int height) const;
+  float renderScale = 1.0F;
 
   bool software = false;        // drawn by a software rasteriser
   long long unflushed = 0;      // triangles queued since its workers were last handed some
@@ -352,9 +366,9 @@ GlRenderer::~GlRenderer() {
   if (s.msaaDepth != 0) glDeleteRenderbuffers(1, &s.msaaDepth);
   if (s.shadowFbo != 0) glDeleteFramebuffers(1, &s.shadowFbo);
   if (s.shadowMap != 0) glDeleteTextures(1, &s.shadowMap);
-  if (s.smoothFbo != 0) glDeleteFramebuffers(1, &s.smoothFbo);
-  if (s.smoothColor != 0) glDeleteTextures(1, &s.smoothColor);
-  if (s.smoothDepth != 0) glDeleteRenderbuffers(1, &s.smoothDepth);
+  if (s.pictureFbo != 0) glDeleteFramebuffers(1, &s.pictureFbo);
+  if (s.pictureColor != 0) glDeleteTextures(1, &s.pictureColor);
+  if (s.pictureDepth != 0) glDeleteRenderbuffers(1, &s.pictureDepth);
 }
 
 bool GlRenderer::init(std::string& error) {
@@ -434,6 +448,7 @@ bool GlRenderer::init(std::string& error) {
       glUseProgram(s.smooth.id());
       glUniform1i(s.smooth.uniform("uPicture"), kUnitBase);
       s.smoothTexel = s.smooth.uniform("uTexel");
+      s.smoothScaled = s.smooth.uniform("uScaled");
       glUseProgram(0);
       s.smoothing = true;
       s.samples = 0;
@@ -807,35 +822,52 @@ void GlRenderer::State::queued(long long triangles) {
 
 bool GlRenderer::State::ensureSmoothTarget(int width, int height) {
   if (!smoothing) return false;
-  if (smoothFbo != 0 && smoothWidth == width && smoothHeight == height) return true;
-  if (smoothFbo == 0) {
-    glGenFramebuffers(1, &smoothFbo);
-    glGenTextures(1, &smoothColor);
-    glGenRenderbuffers(1, &smoothDepth);
+  if (ensurePicture(width, height)) return true;
+  // Drawn straight into the window from now on, edges as they come.
+  smoothing = false;
+  return false;
+}
+
+bool GlRenderer::State::ensurePicture(int width, int height) {
+  if (pictureRefused) return false;
+  if (pictureFbo != 0 && pictureWidth == width && pictureHeight == height) return true;
+  if (pictureFbo == 0) {
+    glGenFramebuffers(1, &pictureFbo);
+    glGenTextures(1, &pictureColor);
+    glGenRenderbuffers(1, &pictureDepth);
   }
-  glBindTexture(GL_TEXTURE_2D, smoothColor);
+  glBindTexture(GL_TEXTURE_2D, pictureColor);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
-  glBindRenderbuffer(GL_RENDERBUFFER, smoothDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, pictureDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, smoothDepth);
-  if (!targetComplete(smoothFbo, log, "edge smoothing")) {
-    // Drawn straight into the window from now on, edges as they come.
-    smoothing = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, pictureDepth);
+  if (!targetComplete(pictureFbo, log, "the offscreen picture")) {
+    pictureRefused = true;
     return false;
   }
-  smoothWidth = width;
-  smoothHeight = height;
+  pictureWidth = width;
+  pictureHeight = height;
   return true;
 }
 
+// The picture stretched over the whole window, filtered.
+void GlRenderer::State::stretchPicture(int width, int height) const {
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  checkGl();
+}
+
+// The picture's edges smoothed into the whole window (stretched over it when it is smaller).
 void GlRenderer::State::drawSmoothed(int width, int height) const {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
@@ -844,9 +876,10 @@ void GlRenderer::State::drawSmoothed(int width, int height) const {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glUseProgram(smooth.id());
-  glUniform2f(smoothTexel, 1.0F / static_cast<float>(width), 1.0F / static_cast<float>(height));
+  glUniform2f(smoothTexel, 1.0F / static_cast<float>(pictureWidth), 1.0F / static_cast<float>(pictureHeight));
+  glUniform1i(smoothScaled, pictureWidth != width || pictureHeight != height ? 1 : 0);
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
-  glBindTexture(GL_TEXTURE_2D, smoothColor);
+  glBindTexture(GL_TEXTURE_2D, pictureColor);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
@@ -1073,18 +1106,31 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
   stats_.objects = static_cast<int>(s.drawn.size());
   stats_.cameras = static_cast<int>(s.cameras.size());
 
+  // The 3D scene's own size: the window's, or fewer pixels stretched over it.
+  int sceneW = width;
+  int sceneH = height;
+  if (s.renderScale < 1.0F) {
+    sceneW = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s.renderScale)));
+    sceneH = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s.renderScale)));
+  }
+  // Without a picture to stretch, the scene is drawn at the window's size after all.
+  if ((sceneW != width || sceneH != height) && !s.ensurePicture(sceneW, sceneH)) {
+    sceneW = width;
+    sceneH = height;
+  }
+  const bool stretch = sceneW != width || sceneH != height;
   GLuint target = 0;
-  if (quality_ == Quality::High) {
-    if (s.ensureSmoothTarget(width, height)) {
-      target = s.smoothFbo;
-    } else if (s.ensureMsaa(width, height)) {
-      target = s.msaaFbo;
-    }
+  if (quality_ == Quality::High && s.ensureSmoothTarget(sceneW, sceneH)) {
+    target = s.pictureFbo;
+  } else if (quality_ == Quality::High && s.ensureMsaa(sceneW, sceneH)) {
+    target = s.msaaFbo;
+  } else if (stretch) {
+    target = s.pictureFbo;
   }
   s.unflushed = 0;
-  if (s.shadows) s.fitShadowMap(width, height);
+  if (s.shadows) s.fitShadowMap(sceneW, sceneH);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, width, height);
+  glViewport(0, 0, sceneW, sceneH);
   glDisable(GL_SCISSOR_TEST);
   // What no camera covers is black. A first camera over the whole window that clears it
   // leaves nothing uncovered: clearing twice would cost a software rasteriser a screen's fill.
@@ -1101,24 +1147,30 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
       standIn.clearFlags = CameraClearFlags::Skybox;
       return &standIn;
     }();
-    s.drawSkyOnly(*horizon, width, height, target);
+    s.drawSkyOnly(*horizon, sceneW, sceneH, target);
   }
   s.instances.clear();
   s.plans.resize(std::max(s.plans.size(), s.cameras.size()));
   std::size_t planned = 0;
   for (const ViewCamera& cam : s.cameras) {
-    if (s.planCamera(cam, width, height, s.plans[planned])) ++planned;
+    if (s.planCamera(cam, sceneW, sceneH, s.plans[planned])) ++planned;
   }
   s.uploadInstances();
   for (std::size_t i = 0; i < planned; ++i) s.drawCamera(s.plans[i], target);
 
-  if (target != 0 && target == s.smoothFbo) {
+  if (target == 0) {
+    // Drawn straight into the window.
+  } else if (target == s.pictureFbo && s.smoothing) {
     s.drawSmoothed(width, height);
-  } else if (target != 0) {
+  } else if (target == s.msaaFbo) {
+    // Resolved at its own size: into the window, or into the picture that is then stretched.
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, stretch ? s.pictureFbo : 0);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (stretch) s.stretchPicture(width, height);
+  } else {
+    s.stretchPicture(width, height);
   }
   // What the interface drawing finds: the window's framebuffer, no depth test, no blending.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1142,6 +1194,11 @@ void GlRenderer::render(World& world, int width, int height, float interpolation
 }
 
 bool GlRenderer::softwareRasterised() const { return state_->software; }
+void GlRenderer::setRenderScale(float scale) {
+  if (!(scale > 0.0F)) scale = state_->software && quality_ == Quality::High ? kSoftwareRenderScale : 1.0F;  // NaN too
+  state_->renderScale = std::clamp(scale, kMinRenderScale, 1.0F);
+}
+float GlRenderer::renderScale() const { return state_->renderScale; }
 void GlRenderer::setOneSided(bool on) { state_->oneSided = on; }
 void GlRenderer::setLevelsOfDetail(bool on) { state_->levels = on; }
 

@@ -53,6 +53,11 @@ class GlRenderer {
   void setOneSided(bool on);
   // Far pieces of meshes drawn at coarser levels of detail (on unless switched off).
   void setLevelsOfDetail(bool on);
+  // The 3D scene drawn at this share of the window's width and height (0.5 … 1) and stretched
+  // over it, filtered; the interface drawn after keeps every pixel. 0 picks for the context:
+  // 0.75 at High where the CPU draws the picture, else 1. Call after init.
+  void setRenderScale(float scale);
+  float renderScale() const;
 
  private:
   struct State;
