@@ -19,6 +19,7 @@
 #include "app/replay.h"
 #include "app/script.h"
 #include "app/desktop/window_runner.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -173,14 +174,14 @@ int main(int argc, char** argv) {
   if (shotOpt->count() > 0 && framesOpt->count() == 0) return usage("--screenshot needs --frames N");
   if (renderScale != "auto") {
     // Whole text only: "0.75" is a scale, "0.75x" or "nan" is not.
-    float v = 0.0F;
+    double v = 0.0;
     const char* first = renderScale.data();
     const char* last = first + renderScale.size();
-    const auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc{} || end != last || !(v >= 0.5F && v <= 1.0F)) {
+    const auto [end, ec] = parseDecimal(first, last, v);
+    if (ec != std::errc{} || end != last || !(v >= 0.5 && v <= 1.0)) {
       return usage("--render-scale: '" + renderScale + "' is not auto or a number from 0.5 to 1");
     }
-    win.renderScale = v;
+    win.renderScale = static_cast<float>(v);
   }
   if (headless) {
     for (const CLI::Option* o : {widthOpt, heightOpt, fullOpt, vsyncOpt, fpsOpt, fixedOpt, qualityOpt, scaleOpt, devOpt,
