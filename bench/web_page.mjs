@@ -4,7 +4,11 @@
 // alternate, twice each. Also: how long the page takes from the start of loading to its
 // first game frame and to the first frame of the race, and the bytes it transfers gzipped.
 //
-//   node bench/web_page.mjs [--rounds N]      (scripts: bench/web_page.sh)
+//   node bench/web_page.mjs [--rounds N] [--parts NAME,NAME+NAME,*]      (scripts: bench/web_page.sh)
+//
+// --parts: after each round's frames, game time is stopped (the same picture drawn over and
+// over) and each part (the objects of that name; + joins several, * is the whole 3D scene)
+// is hidden in turn, its frames timed between two timings of the whole picture.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -13,6 +17,8 @@ import zlib from 'node:zlib';
 import * as h from '../tests/web/harness.mjs';
 
 const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 2;
+const partsArg = process.argv.indexOf('--parts');
+const parts = partsArg > 0 ? (process.argv[partsArg + 1] || '').split(',').filter(Boolean) : [];
 const FRAMES = 400;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -93,10 +99,30 @@ async function browserRound() {
     const frames = await page.evaluate((a, n) => window.gallopFrames.slice(a, a + n), start, FRAMES);
     const intervals = frames.slice(1).map((f, i) => f[0] - frames[i][0]);
     const work = frames.map((f) => f[1] - f[0]);
+    const partRows = [];
+    if (parts.length) {
+      const show = (name, on) => page.evaluate((n, o) => Module.ccall('gallop_web_bench_show', 'number', ['string', 'number'], [n, o]), name, on);
+      const timed = async (n = 120) => {
+        const a = await page.evaluate(() => window.gallopFrames.length);
+        await page.waitForFunction((k) => window.gallopFrames.length >= k, { timeout: 300000, polling: 200 }, a + n);
+        return median((await page.evaluate((a, n) => window.gallopFrames.slice(a, a + n), a, n)).map((f) => f[1] - f[0]));
+      };
+      await show('time', 0);
+      for (const part of parts) {
+        const names = part.split('+');
+        const before = await timed();
+        for (const n of names) await show(n, 0);
+        const without = await timed();
+        for (const n of names) await show(n, 1);
+        const after = await timed();
+        partRows.push({ part, whole: (before + after) / 2, without });
+      }
+      await show('time', 1);
+    }
     await page.close();
     return {
       interval: median(intervals), intervalP99: p99(intervals), work: median(work), firstFrame, firstRace,
-      sent: server.sent, canvas, quality: JSON.stringify(settings).match(/"quality"\s*:\s*"?(\w+)/)?.[1] || '?', errors: page.errors.length,
+      sent: server.sent, canvas, partRows, quality: JSON.stringify(settings).match(/"quality"\s*:\s*"?(\w+)/)?.[1] || '?', errors: page.errors.length,
       wall: Date.now() - t0,
     };
   } finally {
@@ -134,6 +160,18 @@ for (const r of rows) {
   const d = r.desktop;
   const w = r.web;
   console.log(`| ${r.round} | ${d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : 'n/a'} | ${w.interval.toFixed(1)} / ${w.intervalP99.toFixed(1)} ms | ${w.work.toFixed(1)} ms | ${d ? (w.work / d.median).toFixed(2) + '×' : ''} | ${(w.firstFrame / 1000).toFixed(2)} s | ${(w.firstRace / 1000).toFixed(2)} s | ${w.canvas.join('×')} | ${w.quality} | ${(w.sent / 1048576).toFixed(2)} MB | ${r.load} |`);
+}
+if (parts.length) {
+  console.log('');
+  console.log('Game time stopped, the same picture each frame: the page\'s frame (drawing waited for) with each part hidden, between two timings of the whole picture.');
+  console.log('');
+  console.log('| round | part | whole picture | without the part | the part\'s share |');
+  console.log('|---|---|---|---|---|');
+  for (const r of rows) {
+    for (const p of r.web.partRows) {
+      console.log(`| ${r.round} | ${p.part} | ${p.whole.toFixed(1)} ms | ${p.without.toFixed(1)} ms | ${(p.whole - p.without).toFixed(1)} ms |`);
+    }
+  }
 }
 console.log('');
 console.log(`Files of build/web gzipped (-9), each once: ${(total / 1048576).toFixed(2)} MB in all (bytes sent above count the offline copy's second download too)`);

@@ -22,6 +22,7 @@
 #include "horse/horse_controller.h"
 #include "menu/menu_manager.h"
 #include "platform/object.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "race/race_controller.h"
@@ -233,4 +234,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE int gallop_web_record_finish() {
   const bool whole = gallop::recorder->finish();
   if (gallop::probedFront) gallop::probedFront->driver().setRecorder(nullptr);
   return whole ? 1 : 0;
+}
+
+// The benchmark's way to see what a part of the scene costs the page: the renderers of every
+// object of that name hidden (`shown` 0) or shown again. Returns how many it changed. The
+// name "time" stops game time (0) or lets it run again, so the same picture is drawn over and
+// over while parts come and go; "*" is every renderer.
+extern "C" EMSCRIPTEN_KEEPALIVE int gallop_web_bench_show(const char* name, int shown) {
+  using namespace gallop;
+  if (!probedSession || !name) return 0;
+  if (std::string_view(name) == "time") {
+    probedSession->world().time().setTimeScale(shown != 0 ? 1.0 : 0.0);
+    return 1;
+  }
+  int changed = 0;
+  for (Renderer* r : probedSession->world().findObjectsOfType<Renderer>(true)) {
+    if (r->object().name() != name && std::string_view(name) != "*") continue;
+    r->visible = shown != 0;
+    ++changed;
+  }
+  return changed;
 }
