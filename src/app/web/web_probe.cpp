@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/front/ad_overlay.h"
 #include "app/front/front_frame.h"
@@ -239,13 +240,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE int gallop_web_record_finish() {
 // The benchmark's way to see what a part of the scene costs the page: the renderers of every
 // object of that name hidden (`shown` 0) or shown again. Returns how many it changed. The
 // name "time" stops game time (0) or lets it run again, so the same picture is drawn over and
-// over while parts come and go; "*" is every renderer.
+// over while parts come and go; "*" is every renderer, "ui" every canvas of the interface,
+// "sky" the sky (a plain clear instead).
 extern "C" EMSCRIPTEN_KEEPALIVE int gallop_web_bench_show(const char* name, int shown) {
   using namespace gallop;
   if (!probedSession || !name) return 0;
   if (std::string_view(name) == "time") {
     probedSession->world().time().setTimeScale(shown != 0 ? 1.0 : 0.0);
     return 1;
+  }
+  if (std::string_view(name) == "sky") {
+    // The cameras that draw the sky clear to a plain colour instead.
+    static std::vector<Handle<Camera>> skies;
+    if (shown == 0) {
+      for (Camera* c : probedSession->world().findObjectsOfType<Camera>(true)) {
+        if (c->clearFlags != CameraClearFlags::Skybox) continue;
+        c->clearFlags = CameraClearFlags::SolidColor;
+        skies.emplace_back(c);
+      }
+    } else {
+      for (const Handle<Camera>& c : skies) {
+        if (c) c->clearFlags = CameraClearFlags::Skybox;
+      }
+      skies.clear();
+    }
+    return 1;
+  }
+  if (std::string_view(name) == "ui") {
+    // Every canvas of the interface, the HUD's among them.
+    int canvases = 0;
+    for (UiCanvas* c : probedSession->world().findObjectsOfType<UiCanvas>(true)) {
+      c->object().setActive(shown != 0);
+      ++canvases;
+    }
+    return canvases;
   }
   int changed = 0;
   for (Renderer* r : probedSession->world().findObjectsOfType<Renderer>(true)) {
