@@ -1,7 +1,9 @@
 #include "content/track_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace gallop {
 
@@ -38,6 +40,25 @@ TrackPath::TrackPath(const std::vector<Vec3>& cp, bool closed, float step) : clo
     cumulative_[i] = cumulative_[i - 1] + glm::length(samples_[i] - samples_[i - 1]);
   }
   length_ = cumulative_.back();
+  // Each block's bounding circle seen from above, a little wide so that no point of its
+  // segments, as the search computes it, lies outside.
+  const std::size_t segmentCount = samples_.size() - 1;
+  for (std::size_t lo = 0; lo < segmentCount; lo += kBlock) {
+    const std::size_t hi = std::min(segmentCount, lo + kBlock);
+    float minX = samples_[lo].x, maxX = minX, minZ = samples_[lo].z, maxZ = minZ;
+    for (std::size_t i = lo; i <= hi; ++i) {
+      minX = std::min(minX, samples_[i].x);
+      maxX = std::max(maxX, samples_[i].x);
+      minZ = std::min(minZ, samples_[i].z);
+      maxZ = std::max(maxZ, samples_[i].z);
+    }
+    Block b{(minX + maxX) * 0.5F, (minZ + maxZ) * 0.5F, 0.0F};
+    for (std::size_t i = lo; i <= hi; ++i) {
+      b.radius = std::max(b.radius, std::hypot(samples_[i].x - b.centreX, samples_[i].z - b.centreZ));
+    }
+    b.radius += 0.01F + 1e-5F * (std::abs(b.centreX) + std::abs(b.centreZ) + b.radius);
+    blocks_.push_back(b);
+  }
 }
 
 TrackPoint TrackPath::at(float distance) const {
@@ -68,10 +89,80 @@ TrackPoint TrackPath::at(float distance) const {
 TrackLocation TrackPath::locate(Vec3 p, float hint) const {
   TrackLocation best{};
   if (samples_.size() < 2) return best;
+  const std::size_t last = samples_.size() - 1;
+  // Index of the segment holding distance d.
+  auto segment = [&](float d) {
+    const auto it = std::upper_bound(cumulative_.begin(), cumulative_.end(), d);
+    const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - cumulative_.begin()) - 1);
+    return std::min(i, last - 1);
+  };
+  // The segments searched, as runs [lo, hi) in their order along the search.
+  std::array<std::pair<std::size_t, std::size_t>, 2> runs{};
+  std::size_t runCount = 1;
+  if (hint < 0.0F) {
+    runs[0] = {0, last};
+  } else {
+    // Frame after frame the horse is near where it was: look 40 m either way, across the
+    // line on closed tracks.
+    constexpr float kWindow = 40.0F;
+    const float from = hint - kWindow;
+    const float to = hint + kWindow;
+    if (!closed_) {
+      runs[0] = {segment(std::max(0.0F, from)), segment(std::min(length_, to)) + 1};
+    } else if (from < 0.0F) {
+      runs = {{{segment(from + length_), last}, {0, segment(to) + 1}}};
+      runCount = 2;
+    } else if (to > length_) {
+      runs = {{{segment(from), last}, {0, segment(to - length_) + 1}}};
+      runCount = 2;
+    } else {
+      runs[0] = {segment(from), segment(to) + 1};
+    }
+  }
+
+  // The nearest point of the searched segments; of equally near ones, the first along the
+  // search. Blocks of segments are taken nearest first, and a block whose bounding circle lies
+  // farther than the nearest point found so far is passed over: the answer is the one a walk
+  // through every searched segment in order gives, found in a few blocks.
+  struct Candidate {
+    float gap2;        // the block's least possible squared distance
+    std::size_t lo, hi, rank;  // segments [lo, hi); rank: place of lo along the search
+  };
+  std::array<Candidate, 256> inline_;  // only the first `count` are ever read
+  std::vector<Candidate> spill;
+  std::size_t count = 0;
+  auto add = [&](const Candidate& c) {
+    if (count < inline_.size()) {
+      inline_[count++] = c;
+    } else {
+      if (spill.empty()) spill.assign(inline_.begin(), inline_.end());
+      spill.push_back(c);
+      ++count;
+    }
+  };
+  std::size_t ranked = 0;
+  for (std::size_t r = 0; r < runCount; ++r) {
+    const auto [lo, hi] = runs[r];
+    for (std::size_t i = lo; i < hi;) {
+      const std::size_t block = i / kBlock;
+      const std::size_t end = std::min(hi, (block + 1) * kBlock);
+      const Block& b = blocks_[block];
+      const float dx = p.x - b.centreX;
+      const float dz = p.z - b.centreZ;
+      const float gap = std::sqrt(dx * dx + dz * dz) - b.radius;
+      add({gap > 0.0F ? gap * gap : 0.0F, i, end, ranked + (i - lo)});
+      i = end;
+    }
+    ranked += hi - lo;
+  }
+  Candidate* list = spill.empty() ? inline_.data() : spill.data();
+  std::sort(list, list + count, [](const Candidate& a, const Candidate& b) { return a.gap2 < b.gap2; });
   float bestD2 = 1e30F;
-  // Nearest point on segments [lo, hi) of the sampled line.
-  auto search = [&](std::size_t lo, std::size_t hi) {
-    for (std::size_t i = lo; i < hi; ++i) {
+  std::size_t bestRank = static_cast<std::size_t>(-1);
+  for (std::size_t c = 0; c < count; ++c) {
+    const Candidate& k = list[c];
+    if (k.gap2 > bestD2) break;  // this block and every later one lie farther
+    for (std::size_t i = k.lo; i < k.hi; ++i) {
       const Vec3 a = samples_[i];
       const Vec3 ab = samples_[i + 1] - a;
       const Vec3 flatAb{ab.x, 0.0F, ab.z};
@@ -80,37 +171,12 @@ TrackLocation TrackPath::locate(Vec3 p, float hint) const {
       t = std::clamp(t, 0.0F, 1.0F);
       const Vec3 q = a + ab * t;
       const float d2 = (p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z);
-      if (d2 < bestD2) {
+      const std::size_t rank = k.rank + (i - k.lo);
+      if (d2 < bestD2 || (d2 == bestD2 && rank < bestRank)) {
         bestD2 = d2;
+        bestRank = rank;
         best.distance = cumulative_[i] + (cumulative_[i + 1] - cumulative_[i]) * t;
       }
-    }
-  };
-  const std::size_t last = samples_.size() - 1;
-  // Index of the segment holding distance d.
-  auto segment = [&](float d) {
-    const auto it = std::upper_bound(cumulative_.begin(), cumulative_.end(), d);
-    const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - cumulative_.begin()) - 1);
-    return std::min(i, last - 1);
-  };
-  if (hint < 0.0F) {
-    search(0, last);
-  } else {
-    // Frame after frame the horse is near where it was: look 40 m either way, across the
-    // line on closed tracks.
-    constexpr float kWindow = 40.0F;
-    const float from = hint - kWindow;
-    const float to = hint + kWindow;
-    if (!closed_) {
-      search(segment(std::max(0.0F, from)), segment(std::min(length_, to)) + 1);
-    } else if (from < 0.0F) {
-      search(segment(from + length_), last);
-      search(0, segment(to) + 1);
-    } else if (to > length_) {
-      search(segment(from), last);
-      search(0, segment(to - length_) + 1);
-    } else {
-      search(segment(from), segment(to) + 1);
     }
   }
   best.point = at(best.distance);

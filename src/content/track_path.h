@@ -2,6 +2,7 @@
 // A level's centre line: a Catmull-Rom spline through its control points, sampled densely
 // and measured, so that content can place things by fraction of a lap and the autopilot can
 // find where a horse is on the track.
+#include <cstddef>
 #include <vector>
 
 #include "platform/math.h"
@@ -38,6 +39,13 @@ class TrackPath {
  private:
   std::vector<Vec3> samples_;
   std::vector<float> cumulative_;
+  // The segments in blocks of kBlock, each with a circle (seen from above) holding it, so a
+  // search can pass over blocks farther than the nearest point it has found.
+  static constexpr std::size_t kBlock = 16;
+  struct Block {
+    float centreX, centreZ, radius;
+  };
+  std::vector<Block> blocks_;
   float length_ = 0.0F;
   bool closed_ = false;
 };
