@@ -181,7 +181,10 @@ void World::runInvokes() {
     auto it = std::find_if(invokes_.begin(), invokes_.end(), [s = seq](const Invoke& i) { return i.seq == s; });
     if (it == invokes_.end()) continue;  // cancelled by an earlier call
     Invoke inv = std::move(*it);
-    invokes_.erase(it);
+    // The list's order means nothing (what is due runs by time, then by when it was asked):
+    // the last one fills the gap rather than every later one moving up.
+    if (it + 1 != invokes_.end()) *it = std::move(invokes_.back());
+    invokes_.pop_back();
     if (!inv.life.expired() && !inv.owner->destroyed_ && inv.call) inv.call();
   }
 }
