@@ -227,8 +227,9 @@ struct GlRenderer::State {
   // High quality on a software rasteriser, where multisampling costs the frame three times
   // over: the scene is drawn into a picture whose edges a full-window pass smooths.
   GlProgram smooth;
+  GlProgram smoothScaled;
   GLint smoothTexel = -1;
-  GLint smoothScaled = -1;
+  GLint smoothScaledTexel = -1;
   bool smoothing = false;
   bool ensureSmoothTarget(int width, int height);
   void drawSmoothed(int width, int height) const;
@@ -444,11 +445,16 @@ bool GlRenderer::init(std::string& error) {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     s.samples = std::min(kMsaaSamples, static_cast<int>(maxSamples));
     if (s.software) {
-      if (!s.smooth.build("smooth", smoothVertexShader(), smoothFragmentShader(), error)) return false;
-      glUseProgram(s.smooth.id());
-      glUniform1i(s.smooth.uniform("uPicture"), kUnitBase);
-      s.smoothTexel = s.smooth.uniform("uTexel");
-      s.smoothScaled = s.smooth.uniform("uScaled");
+      // One program for a picture of the window's size, one for a smaller one stretched.
+      for (const bool scaled : {false, true}) {
+        GlProgram& program = scaled ? s.smoothScaled : s.smooth;
+        if (!program.build(scaled ? "smooth, stretched" : "smooth", smoothVertexShader(), smoothFragmentShader(scaled), error)) {
+          return false;
+        }
+        glUseProgram(program.id());
+        glUniform1i(program.uniform("uPicture"), kUnitBase);
+        (scaled ? s.smoothScaledTexel : s.smoothTexel) = program.uniform("uTexel");
+      }
       glUseProgram(0);
       s.smoothing = true;
       s.samples = 0;
@@ -875,9 +881,10 @@ void GlRenderer::State::drawSmoothed(int width, int height) const {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  glUseProgram(smooth.id());
-  glUniform2f(smoothTexel, 1.0F / static_cast<float>(pictureWidth), 1.0F / static_cast<float>(pictureHeight));
-  glUniform1i(smoothScaled, pictureWidth != width || pictureHeight != height ? 1 : 0);
+  const bool scaled = pictureWidth != width || pictureHeight != height;
+  glUseProgram(scaled ? smoothScaled.id() : smooth.id());
+  glUniform2f(scaled ? smoothScaledTexel : smoothTexel, 1.0F / static_cast<float>(pictureWidth),
+              1.0F / static_cast<float>(pictureHeight));
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
   glBindTexture(GL_TEXTURE_2D, pictureColor);
   glBindVertexArray(emptyVao);

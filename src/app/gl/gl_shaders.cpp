@@ -250,14 +250,14 @@ void main() {
 )");
 }
 
-std::string smoothFragmentShader() {
+std::string smoothFragmentShader(bool scaled) {
   // Where the brightness around a pixel changes sharply, the picture is blended along the
-  // edge's direction; flat areas are copied as they are.
-  return stage(R"(
+  // edge's direction; flat areas are copied as they are. Scaled: the picture has fewer pixels
+  // than the window and is stretched over it, filtered.
+  return stage(scaled ? "#define SCALED 1\n" : "") + R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
 uniform vec2 uTexel;       // of the picture
-uniform bool uScaled;      // the picture has fewer pixels than the window: stretched, filtered
 out vec4 fragColor;
 const float kReduceMin = 1.0 / 128.0;
 const float kReduceMul = 1.0 / 8.0;
@@ -265,7 +265,11 @@ const float kSpanMax = 8.0;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
   // Whole texels (no filtering) for the test, the cheap part every pixel pays.
-  ivec2 at = uScaled ? ivec2(vUv / uTexel) : ivec2(gl_FragCoord.xy);
+#ifdef SCALED
+  ivec2 at = ivec2(vUv / uTexel);
+#else
+  ivec2 at = ivec2(gl_FragCoord.xy);
+#endif
   ivec2 last = textureSize(uPicture, 0) - 1;
   vec3 middle = texelFetch(uPicture, at, 0).rgb;
   float lm = luma(middle);
@@ -276,7 +280,11 @@ void main() {
   float lo = min(lm, min(min(nw, ne), min(sw, se)));
   float hi = max(lm, max(max(nw, ne), max(sw, se)));
   if (hi - lo < max(0.05, hi * 0.125)) {
-    fragColor = vec4(uScaled ? texture(uPicture, vUv).rgb : middle, 1.0);
+#ifdef SCALED
+    fragColor = vec4(texture(uPicture, vUv).rgb, 1.0);
+#else
+    fragColor = vec4(middle, 1.0);
+#endif
     return;
   }
   vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
@@ -289,7 +297,7 @@ void main() {
   float lb = luma(b);
   fragColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
 }
-)");
+)";
 }
 
 }  // namespace gallop

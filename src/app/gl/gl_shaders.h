@@ -47,6 +47,6 @@ std::string sunFragmentShader();
 // A full-window triangle that smooths the edges of a drawn picture by its brightness (the
 // cheap stand-in for multisampling where that costs the frame several times over).
 std::string smoothVertexShader();
-std::string smoothFragmentShader();
+std::string smoothFragmentShader(bool scaled);
 
 }  // namespace gallop
