@@ -44,7 +44,7 @@ std::string glDeviceName();
 
 // Asks SDL for the context the renderer draws with, before the window opens: OpenGL 3.3
 // core, or OpenGL ES 3.0 in the browser (a core request fails there). The browser's canvas
-// needs its alpha channel for the multisampled picture to resolve into it.
+// is opaque.
 inline void requestGlContext() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGlEs ? 0 : 3);
@@ -52,7 +52,9 @@ inline void requestGlContext() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  if (kGlEs) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  // The page's canvas is opaque (the compositor need not blend it over the page); a
+  // multisampled picture resolves into it with the same format, RGB8.
+  if (kGlEs) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
 }
 
 // Draws into no colour buffer of the bound framebuffer (ES has only the plural call).

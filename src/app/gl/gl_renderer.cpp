@@ -903,7 +903,7 @@ bool GlRenderer::State::ensureMsaa(int width, int height) {
     glGenRenderbuffers(1, &msaaDepth);
   }
   glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, kGlEs ? GL_RGB8 : GL_RGBA8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
