@@ -21,10 +21,11 @@ db.executemany("INSERT OR REPLACE INTO store(key, value) VALUES (?, ?)", [("leve
 db.commit()
 EOF
 
-# The gallery shows the best picture (High) unless the arguments ask for another: left to
-# itself the game would start on Low on a software rasteriser.
-quality=(--quality high)
-for a in "$@"; do [[ $a == --quality* ]] && quality=(); done
+# The gallery shows the best picture (High, the 3D scene at every pixel) unless the arguments
+# ask for another: left to itself the game would start on Low on a software rasteriser, and
+# High there draws the scene at three quarters of the window a side.
+quality=(--quality high --render-scale 1)
+for a in "$@"; do [[ $a == --quality* || $a == --render-scale* ]] && quality=(); done
 
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 "$gallop" --width 1280 --height 720 --seed 7 --store "$store" "${quality[@]}" "$@" --script - >"$work/run.log" 2>&1 <<EOF || { cat "$work/run.log" >&2; exit 1; }
