@@ -112,15 +112,10 @@ void ControlHelp::refresh() {
   const Input& in = world().input();
   const InputDevice device = in.lastDevice();
   // The texts are rebuilt only when the device or a name changes.
-  std::string signature;
-  for (const char* c : {"SteerLeft", "SteerRight", "Jump", "Sprint", "Pause", "Camera", "Settings"}) {
-    signature += in.controlName(c, device) + '\n' + in.controlName(c, InputDevice::Keyboard) + '\n';
-  }
-  signature += in.hasKeyboard() ? '1' : '0';
-  if (named_ && device == device_ && signature == signature_) return;
+  if (named_ && device == device_ && in.namesRevision() == revision_) return;
   named_ = true;
   device_ = device;
-  signature_ = std::move(signature);
+  revision_ = in.namesRevision();
   if (sprintText) sprintText->text = sprintPromptText(in, device);
   if (jumpText) jumpText->text = jumpPromptText(in, device);
   if (steerText) steerText->text = steerPromptText(in, device);

@@ -54,7 +54,7 @@ class ControlHelp : public Component {
   bool hintUp_ = false;
   bool named_ = false;
   InputDevice device_ = InputDevice::Touch;
-  std::string signature_;  // the names the texts were made from
+  unsigned long long revision_ = 0;  // of the input's names the texts were made from
 };
 
 }  // namespace gallop

@@ -469,7 +469,7 @@ namespace {
 class CentreLine final : public RaceCourse {
  public:
   explicit CentreLine(const TrackPath& path) : path_(&path) {}
-  float locate(Vec3 p, float hint) const override { return path_->locate(p, hint).distance; }
+  float locate(Vec3 p, float hint) const override { return path_->nearestDistance(p, hint); }
   float lapLength() const override { return path_->length(); }
   bool loops() const override { return path_->closed(); }
 

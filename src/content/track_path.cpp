@@ -86,9 +86,9 @@ TrackPoint TrackPath::at(float distance) const {
   return out;
 }
 
-TrackLocation TrackPath::locate(Vec3 p, float hint) const {
-  TrackLocation best{};
-  if (samples_.size() < 2) return best;
+float TrackPath::nearestDistance(Vec3 p, float hint) const {
+  if (samples_.size() < 2) return 0.0F;
+  float bestDistance = 0.0F;
   const std::size_t last = samples_.size() - 1;
   // Index of the segment holding distance d.
   auto segment = [&](float d) {
@@ -175,10 +175,17 @@ TrackLocation TrackPath::locate(Vec3 p, float hint) const {
       if (d2 < bestD2 || (d2 == bestD2 && rank < bestRank)) {
         bestD2 = d2;
         bestRank = rank;
-        best.distance = cumulative_[i] + (cumulative_[i + 1] - cumulative_[i]) * t;
+        bestDistance = cumulative_[i] + (cumulative_[i + 1] - cumulative_[i]) * t;
       }
     }
   }
+  return bestDistance;
+}
+
+TrackLocation TrackPath::locate(Vec3 p, float hint) const {
+  TrackLocation best{};
+  if (samples_.size() < 2) return best;
+  best.distance = nearestDistance(p, hint);
   best.point = at(best.distance);
   best.lateral = glm::dot(p - best.point.position, best.point.side);
   return best;

@@ -34,6 +34,9 @@ class TrackPath {
   // Nearest point of the centre line to `p` (searched near `hint` when it is given, as the
   // autopilot does frame after frame).
   TrackLocation locate(Vec3 p, float hint = -1.0F) const;
+  // Only the distance along the line of that nearest point (the same as locate's), for
+  // callers that need no side offset.
+  float nearestDistance(Vec3 p, float hint = -1.0F) const;
   const std::vector<Vec3>& samples() const { return samples_; }
 
  private:

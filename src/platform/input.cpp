@@ -40,7 +40,10 @@ std::string Input::controlName(std::string_view control, InputDevice device) con
 }
 
 void Input::setControlName(std::string_view control, InputDevice device, std::string name) {
-  controlNames_[std::pair{std::string(control), device}] = std::move(name);
+  std::string& slot = controlNames_[std::pair{std::string(control), device}];
+  if (slot == name) return;
+  slot = std::move(name);
+  ++namesRevision_;
 }
 
 Input::Scope::Scope(Input& input, InputKind kind, std::string_view name, std::string_view source, float value,

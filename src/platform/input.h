@@ -87,12 +87,18 @@ class Input {
   void setLastDevice(InputDevice device) { lastDevice_ = device; }
   // A keyboard is at hand (a desktop window): the on-screen controls caption their keys.
   bool hasKeyboard() const { return hasKeyboard_; }
-  void setHasKeyboard(bool on) { hasKeyboard_ = on; }
+  void setHasKeyboard(bool on) {
+    if (on != hasKeyboard_) ++namesRevision_;
+    hasKeyboard_ = on;
+  }
   // The name of the key or button that does `control` ("Jump", "Sprint", "SteerLeft",
   // "SteerRight", "Pause", "Camera", "Settings") on `device`, as the player reads it
   // ("Space", "A"); "" when the front end has named none.
   std::string controlName(std::string_view control, InputDevice device) const;
   void setControlName(std::string_view control, InputDevice device, std::string name);
+  // Counts the changes of the names and of hasKeyboard, so what shows them can tell when it
+  // has something to redo.
+  unsigned long long namesRevision() const { return namesRevision_; }
 
   // ---- recording ----
   // `tap` (or nullptr) sees every input from now on. Inputs given while another one is
@@ -143,6 +149,7 @@ class Input {
   int depth_ = 0;  // inputs being handled
   InputDevice lastDevice_ = InputDevice::Touch;
   bool hasKeyboard_ = false;
+  unsigned long long namesRevision_ = 0;
   std::map<std::pair<std::string, InputDevice>, std::string, std::less<>> controlNames_;
 };
 

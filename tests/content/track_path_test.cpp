@@ -121,6 +121,7 @@ TEST(TrackPathTest, LocatingFindsWhatAWalkThroughEverySegmentFinds) {
       const TrackLocation found = path.locate(p);
       ASSERT_EQ(found.distance, walk.distance) << p.x << "," << p.z;
       ASSERT_EQ(found.lateral, walk.lateral) << p.x << "," << p.z;
+      ASSERT_EQ(path.nearestDistance(p), walk.distance) << p.x << "," << p.z;
       if (std::abs(off) > 4.0F) continue;  // the hint's window is the horse's own stretch of track
       const float hint = along + uniform(-3.0F, 3.0F);
       const float wrapped = path.closed() ? std::fmod(hint + path.length(), path.length()) : std::clamp(hint, 0.0F, path.length());
