@@ -128,18 +128,9 @@ float TrackPath::nearestDistance(Vec3 p, float hint) const {
     float gap2;        // the block's least possible squared distance
     std::size_t lo, hi, rank;  // segments [lo, hi); rank: place of lo along the search
   };
-  std::array<Candidate, 256> inline_;  // only the first `count` are ever read
-  std::vector<Candidate> spill;
-  std::size_t count = 0;
-  auto add = [&](const Candidate& c) {
-    if (count < inline_.size()) {
-      inline_[count++] = c;
-    } else {
-      if (spill.empty()) spill.assign(inline_.begin(), inline_.end());
-      spill.push_back(c);
-      ++count;
-    }
-  };
+  // Kept between calls: a search every frame for every racer allocates nothing.
+  static thread_local std::vector<Candidate> list;
+  list.clear();
   std::size_t ranked = 0;
   for (std::size_t r = 0; r < runCount; ++r) {
     const auto [lo, hi] = runs[r];
@@ -150,17 +141,15 @@ float TrackPath::nearestDistance(Vec3 p, float hint) const {
       const float dx = p.x - b.centreX;
       const float dz = p.z - b.centreZ;
       const float gap = std::sqrt(dx * dx + dz * dz) - b.radius;
-      add({gap > 0.0F ? gap * gap : 0.0F, i, end, ranked + (i - lo)});
+      list.push_back({gap > 0.0F ? gap * gap : 0.0F, i, end, ranked + (i - lo)});
       i = end;
     }
     ranked += hi - lo;
   }
-  Candidate* list = spill.empty() ? inline_.data() : spill.data();
-  std::sort(list, list + count, [](const Candidate& a, const Candidate& b) { return a.gap2 < b.gap2; });
+  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.gap2 < b.gap2; });
   float bestD2 = 1e30F;
   std::size_t bestRank = static_cast<std::size_t>(-1);
-  for (std::size_t c = 0; c < count; ++c) {
-    const Candidate& k = list[c];
+  for (const Candidate& k : list) {
     if (k.gap2 > bestD2) break;  // this block and every later one lie farther
     for (std::size_t i = k.lo; i < k.hi; ++i) {
       const Vec3 a = samples_[i];
