@@ -4,7 +4,11 @@
 // alternate, twice each. Also: how long the page takes from the start of loading to its
 // first game frame and to the first frame of the race, and the bytes it transfers gzipped.
 //
-//   node bench/web_page.mjs [--rounds N] [--parts NAME,NAME+NAME,*]      (scripts: bench/web_page.sh)
+//   node bench/web_page.mjs [--rounds N] [--scale 100|75] [--parts NAME,NAME+NAME,*]
+//                                                                      (scripts: bench/web_page.sh)
+//
+// --scale: the 3D scene's share of the canvas and of the window a side, the same in both
+// (100 unless told).
 //
 // --parts: after each round's frames, game time is stopped (the same picture drawn over and
 // over) and each part (the objects of that name; + joins several, * is the whole 3D scene)
@@ -17,6 +21,9 @@ import zlib from 'node:zlib';
 import * as h from '../tests/web/harness.mjs';
 
 const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 2;
+const scaleArg = process.argv.indexOf('--scale');
+const scale = scaleArg > 0 ? Number(process.argv[scaleArg + 1]) : 100;
+if (![100, 75].includes(scale)) throw new Error('--scale: 100 or 75 (the cases of bench_window_frame)');
 const partsArg = process.argv.indexOf('--parts');
 const parts = partsArg > 0 ? (process.argv[partsArg + 1] || '').split(',').filter(Boolean) : [];
 const FRAMES = 400;
@@ -74,7 +81,7 @@ async function browserRound() {
     await page.goto(server.url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.gallopStartedAt !== undefined, { timeout: 120000 });
     const firstFrame = await page.evaluate(() => window.gallopStartedAt);
-    await page.evaluate(() => Module.ccall('gallop_web_bench_race', 'number', ['number'], [20]));
+    await page.evaluate((s) => Module.ccall('gallop_web_bench_race', 'number', ['number', 'number'], [20, s]), scale);
     await page.waitForFunction(() => JSON.parse(Module.ccall('gallop_web_probe', 'string', ['string'], ['state'])).scene === 'race', { timeout: 60000, polling: 'raf' });
     const firstRace = await page.evaluate(() => performance.now());
     // Past the intro: the race itself, with its HUD.
@@ -134,7 +141,7 @@ async function browserRound() {
 function desktopRound() {
   const bin = path.join(h.REPO, 'build/default/bench/bench_window_frame');
   if (!fs.existsSync(bin)) return null;
-  const out = execFileSync(bin, ['--benchmark_filter=BM_RaceFrame/w:1280/h:720/high:0/ui:1/', '--benchmark_format=json'], {
+  const out = execFileSync(bin, [`--benchmark_filter=BM_RaceFrame/w:1280/h:720/high:0/ui:1/scale:${scale}/`, '--benchmark_format=json'], {
     encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' }, maxBuffer: 16 << 20,
   });
   const b = JSON.parse(out).benchmarks[0];
@@ -152,7 +159,7 @@ for (let i = 0; i < rounds; i++) {
 const sizes = gzipSizes();
 const total = sizes.reduce((a, r) => a + r.gzip, 0);
 
-console.log(`Measured ${new Date().toISOString()} on ${os.cpus().length} cores, load average ${load()} (1, 5, 15 min) at the end.`);
+console.log(`Measured ${new Date().toISOString()} on ${os.cpus().length} cores, load average ${load()} (1, 5, 15 min) at the end; the 3D scene at ${scale} % a side in both.`);
 console.log('');
 console.log('| round | desktop (llvmpipe) median / p99 | browser (SwiftShader) frame interval median / p99 | browser frame, drawing waited for, median | ratio (frame, drawn) | page start → first frame | → first race frame | canvas | quality | bytes sent (gzip) | load before |');
 console.log('|---|---|---|---|---|---|---|---|---|---|---|');

@@ -2,7 +2,8 @@
 // headless box: Mesa's software rasteriser with SDL_VIDEODRIVER=offscreen), for each quality
 // preset and window size, with the race HUD drawn over it and without, beside a bare
 // clear-and-present loop of the same window and the race's HUD over its sky alone. Each case
-// reports the median and 99th-percentile frame time, the process's CPU time a frame (every
+// reports the median and 99th-percentile frame time of 240 frames (after ten drawn to settle;
+// the race's first drawn frame, first_ms, apart), the process's CPU time a frame (every
 // thread: the software rasteriser's workers too) and the calling thread's, and for the 3D
 // scene and the HUD apart: draw calls, and from the GL's own pipeline counters (where it has
 // them) the pixels shaded a window pixel and the triangles into and out of clipping.
@@ -38,6 +39,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 240;
+// Drawn before the timed frames, not timed with them: a race's first drawn frame uploads
+// its textures and meshes and compiles what the GL compiles on first use (about 0.2 s on
+// llvmpipe), and the next few settle. Counted among the 240 they made the 99th percentile a
+// figure of the start, not of the race. The first one is reported on its own.
+constexpr int kSettleFrames = 10;
 
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -177,6 +183,12 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
     for (int i = 0; i < 1200 && !(GController::gc && GController::gc->hud && GController::gc->hud->live()); ++i) {
       window->driver().frame(1.0 / 60.0);
     }
+    if (!scene) {
+      for (const auto& root : session->world().roots()) hideScene(*root);
+    }
+    Frames settling;
+    for (int i = 0; i < kSettleFrames && !window->closed(); ++i) settling.time([&] { window->frame(); });
+    if (!settling.wall.empty()) state.counters["first_ms"] = settling.wall.front();
     for (int i = 0; i < kFrames && !window->closed(); ++i) {
       if (!scene) {
         for (const auto& root : session->world().roots()) hideScene(*root);
@@ -254,8 +266,9 @@ void BM_ClearAndPresent(benchmark::State& state) {
   Frames frames;
   const std::string load = loadAverage();
   for (auto _ : state) {
-    for (int i = 0; i < kFrames; ++i) {
-      frames.time([&] {
+    for (int i = 0; i < kSettleFrames + kFrames; ++i) {
+      Frames settling;
+      (i < kSettleFrames ? settling : frames).time([&] {
         glViewport(0, 0, width, height);
         glClearColor(0.5F, 0.7F, 0.9F, 1.0F);
         clearFramebuffer(true);

@@ -218,9 +218,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gallop_web_probe(const char* what) {
   return gallop::answer.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int gallop_web_bench_race(int level) {
+extern "C" EMSCRIPTEN_KEEPALIVE int gallop_web_bench_race(int level, int scalePercent) {
   using namespace gallop;
   if (!probedSession || !probedFront || level < 1 || level > 20) return 0;
+  probedFront->renderer().setRenderScale(static_cast<float>(scalePercent) / 100.0F);
   // As bench_window_frame does: straight into the race, ridden by the autopilot.
   MenuManager::currentLevel = level;
   MenuManager::rank = 1;

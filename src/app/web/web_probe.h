@@ -29,6 +29,7 @@ const char* gallop_web_probe(const char* what);
 // Ends the recording with its closing record; 1 when the whole file is written.
 int gallop_web_record_finish();
 // Benchmarks only (the one call here that changes the game): straight into a race of
-// `level`, ridden by the autopilot. 1 when started.
-int gallop_web_bench_race(int level);
+// `level`, ridden by the autopilot, the 3D scene at `scalePercent` of the canvas a side (0:
+// as the renderer picks). 1 when started.
+int gallop_web_bench_race(int level, int scalePercent);
 }
