@@ -44,7 +44,7 @@ class TrackPath {
   std::vector<float> cumulative_;
   // The segments in blocks of kBlock, each with a circle (seen from above) holding it, so a
   // search can pass over blocks farther than the nearest point it has found.
-  static constexpr std::size_t kBlock = 16;
+  static constexpr std::size_t kBlock = 8;
   struct Block {
     float centreX, centreZ, radius;
   };

@@ -412,8 +412,9 @@ Vec3 HorseGait::hoof(HorseLeg leg) const {
 
 void HorseCoat::dress() {
   if (!source) return;
+  // Every frame: compared without taking a share of the material.
+  if ((source->materials.empty() ? nullptr : source->materials.front().get()) == dressed_) return;
   const MaterialRef current = source->material();
-  if (current.get() == dressed_) return;
   dressed_ = current.get();
   for (Renderer* r : coat) {
     if (r) r->setMaterial(current);

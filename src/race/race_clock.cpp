@@ -28,8 +28,12 @@ void TimerController::update() {
   compTime = formatRaceTime(t);
   // The two halves of the same text, rounded together (59.996 reads 1 and 00.00).
   const std::size_t colon = compTime.find(':');
-  minutes = compTime.substr(0, colon);
-  seconds = colon == std::string::npos ? std::string() : compTime.substr(colon + 1);
+  minutes.assign(compTime, 0, colon);
+  if (colon == std::string::npos) {
+    seconds.clear();
+  } else {
+    seconds.assign(compTime, colon + 1);
+  }
 }
 
 void TimerController::Finnish() {
@@ -113,7 +117,8 @@ void distance::start() {
 }
 
 void distance::update() {
-  RaceProgress* racer = get<RaceProgress>();
+  if (!racer_) racer_ = get<RaceProgress>();
+  RaceProgress* racer = racer_.get();
   if (!racer) return;
   // The racer's own measure may not have run yet this frame.
   racer->refresh();

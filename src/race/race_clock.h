@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/object.h"
 
@@ -93,6 +94,9 @@ class distance : public Component {
 
   void start() override;
   void update() override;
+
+ private:
+  Handle<RaceProgress> racer_;  // looked up again only when it has gone
 };
 
 }  // namespace gallop

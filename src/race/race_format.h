@@ -8,6 +8,8 @@ namespace gallop {
 
 // At least two digits: 3 reads "03", 105 reads "105".
 inline std::string twoDigits(int value) {
+  // The HUD asks every frame: the common case without the formatter.
+  if (value >= 0 && value < 100) return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", value);
   return buf;

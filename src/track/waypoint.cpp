@@ -12,7 +12,8 @@ namespace gallop {
 void Waypoint::start() { time().setTimeScale(1.0); }
 
 void Waypoint::update() {
-  RigidBody* body = get<RigidBody>();
+  if (!body_) body_ = get<RigidBody>();
+  RigidBody* body = body_.get();
   if (!body) {
     log().errorOnce("Waypoint: no RigidBody on " + object().name());
     return;

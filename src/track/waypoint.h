@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/object.h"
 
 namespace gallop {
+
+class RigidBody;
 
 class Waypoint : public Component {
  public:
@@ -27,6 +30,9 @@ class Waypoint : public Component {
 
   void start() override;
   void update() override;
+
+ private:
+  Handle<RigidBody> body_;  // looked up again only when it has gone
 };
 
 }  // namespace gallop

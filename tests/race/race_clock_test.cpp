@@ -34,6 +34,14 @@ TEST(RaceClock, ReadsMinutesAndTwoDigitSecondsWithTwoDecimals) {
   }
 }
 
+// The HUD's hurdle count ("09/22"): two digits at least, every digit of a larger number, a
+// sign before a negative one.
+TEST(RaceClock, CountsReadWithTwoDigits) {
+  const std::pair<int, const char*> cases[] = {{0, "00"}, {7, "07"}, {10, "10"}, {99, "99"}, {100, "100"},
+                                              {1234, "1234"}, {-5, "-5"}, {-12, "-12"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(twoDigits(value), text) << value;
+}
+
 TEST(RaceClock, StartsWhenItsRacerAppearsAndStopsAtTheFinish) {
   RaceFixture f;
   f.loadRace(2);
