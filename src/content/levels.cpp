@@ -1,6 +1,7 @@
 #include "content/levels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +15,12 @@ namespace {
 
 // Track points and offsets are metres from the start; no course of the game comes near this.
 constexpr double kMaxCoordinate = 100000.0;
+// A lap's line, through its control points: the game's own run 0.6 to 1.2 km. The race's
+// meshes grow with it (the road, its verges, rails and grass, the ground's search for the
+// track), and one far past any course took the physics world's track mesh past what its
+// search tree can number, and the game down with it.
+constexpr double kMaxTrackLength = 10000.0;
+constexpr std::size_t kMaxTrackPoints = 1000;
 
 // A list of fractions of one lap.
 void readFractions(TomlChecker& c, const toml::table& t, const char* field, bool required, std::vector<float>& out) {
@@ -28,6 +35,10 @@ void readFractions(TomlChecker& c, const toml::table& t, const char* field, bool
 void readTrack(TomlChecker& c, const toml::table& t, LevelData& L) {
   const toml::array* track = c.array(&t, "", "track", true);
   if (!track) return;
+  if (track->size() > kMaxTrackPoints) {
+    return c.fail("track", "has " + std::to_string(track->size()) + " control points, at most " +
+                               std::to_string(kMaxTrackPoints) + " are read");
+  }
   for (std::size_t i = 0; i < track->size() && !c.failed(); ++i) {
     const std::string field = "track: point " + std::to_string(i + 1);
     const toml::array* p = track->get(i) ? track->get(i)->as_array() : nullptr;
@@ -40,7 +51,19 @@ void readTrack(TomlChecker& c, const toml::table& t, LevelData& L) {
     }
     L.track.emplace_back(xyz[0], xyz[1], xyz[2]);
   }
-  if (!c.failed() && L.track.size() < 4) c.fail("track", "needs at least 4 control points");
+  if (c.failed()) return;
+  if (L.track.size() < 4) return c.fail("track", "needs at least 4 control points");
+  double length = 0.0;
+  for (std::size_t i = 1; i <= L.track.size(); ++i) {
+    if (i == L.track.size() && !L.closed) break;
+    length += static_cast<double>(glm::length(L.track[i % L.track.size()] - L.track[i - 1]));
+  }
+  if (length > kMaxTrackLength) {
+    char km[32];
+    std::snprintf(km, sizeof km, "%.1f", length / 1000.0);
+    c.fail("track", std::string("runs ") + km + " km through its points, at most " +
+                        std::to_string(static_cast<int>(kMaxTrackLength / 1000.0)) + " km");
+  }
 }
 
 void readObstacles(TomlChecker& c, const toml::table& t, LevelData& L) {

@@ -18,10 +18,15 @@ std::string unsound(const LevelData& L) {
   auto fraction = [&](double v) { return finite(v) && v >= 0.0 && v <= 1.0; };
   if (L.laps < 1 || L.laps > 9) return "laps";
   if (!finite(L.width) || L.width < 4.0F || L.width > 60.0F) return "width";
-  if (L.track.size() < 4) return "track";
-  for (const Vec3& p : L.track) {
+  if (L.track.size() < 4 || L.track.size() > 1000) return "track";
+  double length = 0.0;
+  for (std::size_t i = 0; i < L.track.size(); ++i) {
+    const Vec3& p = L.track[i];
     if (!finite(p.x) || !finite(p.y) || !finite(p.z)) return "track";
+    if (i > 0) length += glm::length(p - L.track[i - 1]);
   }
+  if (L.closed) length += glm::length(L.track.front() - L.track.back());
+  if (length > 10000.0) return "track length";
   for (const auto* list : {&L.hurdles, &L.pickups, &L.markers}) {
     for (float f : *list) {
       if (!fraction(f)) return "a list of fractions";

@@ -118,6 +118,9 @@ TEST(LevelsTest, NumbersMustBeFiniteInRangeAndEveryFieldOfItsType) {
     std::string to;
     std::string expected;
   };
+  std::string manyPoints = "track = [";
+  for (int i = 0; i < 1001; ++i) manyPoints += (i ? ", [0, 0, " : "[0, 0, ") + std::to_string(i) + "]";
+  manyPoints += "]";
   const std::vector<Case> cases = {
       {"width", "width = nan", "bad.toml: level 1: width: must be between 4 and 60 (got nan)"},
       {"width", "width = inf", "bad.toml: level 1: width: must be between 4 and 60 (got inf)"},
@@ -137,6 +140,13 @@ TEST(LevelsTest, NumbersMustBeFiniteInRangeAndEveryFieldOfItsType) {
       {"track", "track = [[0,0,0],[0,0,10],[0,0,1e39],[0,0,30]]", "bad.toml: level 1: track: point 3: must be between"},
       {"track", "track = [[0,0,0],[0,0,10],[0,nan,20],[0,0,30]]", "bad.toml: level 1: track: point 3: must be between"},
       {"track", "track = [[0,0,0],[0,0,10],[0,\"up\",20],[0,0,30]]", "bad.toml: level 1: track: point 3: must be a number"},
+      // A course far past any of the game's, its points each in range: the race's meshes
+      // would grow past what the physics world can number.
+      {"track", "track = [[0,0,0],[0,0,4000],[0,0,8000],[0,0,12000]]",
+       "bad.toml: level 1: track: runs 12.0 km through its points, at most 10 km"},
+      {"track", "track = [[0,0,0],[0,0,90000],[0,0,10],[0,0,90000],[0,0,20]]",
+       "bad.toml: level 1: track: runs 360.0 km through its points, at most 10 km"},
+      {"track", manyPoints, "bad.toml: level 1: track: has 1001 control points, at most 1000 are read"},
       {"laps", "laps = true", "bad.toml: level 1: laps: must be a whole number"},
       {"laps", "laps = 1.0", "bad.toml: level 1: laps: must be a whole number"},
       {"laps", "laps = 4294967297", "bad.toml: level 1: laps: must be between 1 and 9 (got 4294967297)"},

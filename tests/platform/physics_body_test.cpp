@@ -309,6 +309,21 @@ TEST(PhysicsBody, BadMeshIsRefusedWithAnErrorAndTakesNoPart) {
   EXPECT_EQ(f.physics().summary().colliders, 1);
 }
 
+// Bullet's compressed search tree numbers a mesh's triangles in 21 bits: a mesh with more
+// crashed it while its edges were worked out. It is refused like any other bad mesh.
+TEST(PhysicsBody, MeshTooLargeForThePhysicsWorldIsRefusedWithAnError) {
+  PhysicsFixture f;
+  // 1024 × 1024 cells of two triangles: 2^21, one past the most.
+  SceneObject& g = f.object("EndlessGround");
+  g.add<MeshCollider>(test::flatGroundMesh(4000.0F, 1024));
+  f.frame(2);
+  const auto errors = f.errors();
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0],
+            "Mesh collider on \"EndlessGround\" has 2097152 triangles, more than the physics world takes in one mesh "
+            "(2097151); it takes no part in physics");
+}
+
 TEST(PhysicsBody, MeshColliderOnABodyIsRefused) {
   PhysicsFixture f;
   SceneObject& o = f.object("Boulder", {0.0F, 5.0F, 0.0F});

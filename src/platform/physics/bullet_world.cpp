@@ -112,6 +112,9 @@ constexpr btScalar kContactSlop = 0.01F;
 constexpr float kMinExtent = 1e-3F;
 // Triangles per slice of a long static mesh; meshes under two slices stay whole.
 constexpr int kSliceTriangles = 16;
+// Bullet's compressed search tree numbers a mesh's triangles in 21 bits; a mesh with more
+// would have them read as other parts, past the end of the mesh.
+constexpr std::size_t kMaxMeshTriangles = (std::size_t{1} << 21) - 1;
 
 btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 toVec(const btVector3& v) {
@@ -788,6 +791,12 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& r) {
     }
     if (mesh->indices.size() % 3 != 0) {
       error("Mesh collider on \"" + name + "\" has an index count that is not a multiple of 3; it takes no part in physics");
+      return false;
+    }
+    if (mesh->indices.size() / 3 > kMaxMeshTriangles) {
+      error("Mesh collider on \"" + name + "\" has " + std::to_string(mesh->indices.size() / 3) +
+            " triangles, more than the physics world takes in one mesh (" + std::to_string(kMaxMeshTriangles) +
+            "); it takes no part in physics");
       return false;
     }
     for (const std::uint32_t i : mesh->indices) {
