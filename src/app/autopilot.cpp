@@ -121,6 +121,7 @@ void Autopilot::prepareLevel(int level) {
   travelled_ = 0.0F;
   lastJumpAt_ = -100.0F;
   horse_.reset();
+  horseSearchedAt_.reset();
   lastStep_ = -1.0F;
   groundSpeed_ = 0.0F;
   // Every race of a rider with the same seed plays out the same way.
@@ -160,8 +161,11 @@ void Autopilot::beforeFrame() {
   }
   Input& in = world_.input();
   if (closePrompts()) return;
-  // Looked up once a race (and again when the horse is first shown), not every frame.
-  if (!horse_) horse_ = world_.findObjectOfType<HorseController>(false);
+  // Looked up once a race, and until the horse is first shown only when the scene changed.
+  if (!horse_ && horseSearchedAt_ != world_.hierarchyRevision()) {
+    horse_ = world_.findObjectOfType<HorseController>(false);
+    horseSearchedAt_ = world_.hierarchyRevision();
+  }
   HorseController* horse = horse_.get();
   if (!horse || !horse->object().live() || lapLength_ <= 0.0F) {
     releaseAll();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ class Autopilot {
   int preparedLoad_ = -1;
   TrackPath path_;
   Handle<HorseController> horse_;
+  std::optional<std::uint64_t> horseSearchedAt_;  // the hierarchy's revision at the last search
   std::vector<float> hurdles_;  // distances along one lap
   std::vector<float> pickups_;
   std::vector<std::pair<float, float>> obstacles_;  // distance, lateral

@@ -20,10 +20,16 @@ bool shown(const SceneObject* o) { return o && o->live(); }
 HorseController* RaceSounds::player() {
   if (HorseController* h = player_.get(); h && h->PlayerControlled) return h;
   player_.reset();
-  for (HorseController* h : world().findObjectsOfType<HorseController>(false)) {
-    if (h->PlayerControlled) {
-      player_.reset(h);
-      return h;
+  // The horses as the scene has them, searched again only when it changed.
+  if (!horsesAt_ || *horsesAt_ != world().hierarchyRevision()) {
+    horses_.clear();
+    for (HorseController* h : world().findObjectsOfType<HorseController>(false)) horses_.emplace_back(h);
+    horsesAt_ = world().hierarchyRevision();
+  }
+  for (const Handle<HorseController>& h : horses_) {
+    if (h && h->PlayerControlled) {
+      player_ = h;
+      return h.get();
     }
   }
   return nullptr;

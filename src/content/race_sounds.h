@@ -3,6 +3,8 @@
 // result stings, heard over the frozen race (they ignore the global pause the results turn
 // on), a win's coins ringing in after its fanfare.
 #include <string>
+#include <vector>
+#include <optional>
 
 #include "platform/handle.h"
 #include "platform/object.h"
@@ -37,6 +39,8 @@ class RaceSounds : public Component {
   HorseController* player();
 
   Handle<HorseController> player_;
+  std::vector<Handle<HorseController>> horses_;
+  std::optional<std::uint64_t> horsesAt_;  // the hierarchy's revision they were found at
   bool wasJumping_ = false;
   bool wasWon_ = false;
   bool wasLost_ = false;

@@ -94,6 +94,7 @@ SceneObject::~SceneObject() = default;
 void SceneObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  ++world_->hierarchyRevision_;
   refreshLive(parent_ ? parent_->live_ : true);
 }
 
@@ -155,6 +156,7 @@ void SceneObject::setParent(SceneObject* parent) {
   parent_ = parent;
   auto& to = parent ? parent->children_ : world_->roots_;
   to.push_back(std::move(self));
+  ++world_->hierarchyRevision_;
   transform_.drop();  // its world values came from the old chain
   transform_.setPosition(pos);
   transform_.setRotation(rot);
@@ -166,6 +168,7 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   Component& c = *component;
   components_.push_back(std::move(component));
+  ++world_->hierarchyRevision_;
   world_->registerComponent(c);
 }
 

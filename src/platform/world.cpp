@@ -320,6 +320,7 @@ SceneObject& World::createObject(std::string name, SceneObject* parent) {
   ref.parent_ = parent;
   ref.live_ = parent ? parent->live_ : true;
   (parent ? parent->children_ : roots_).push_back(std::move(obj));
+  ++hierarchyRevision_;
   return ref;
 }
 
@@ -410,6 +411,7 @@ void World::flushDestroys() {
       auto& from = o->parent_ ? o->parent_->children_ : roots_;
       from.erase(std::remove_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == o; }),
                  from.end());
+      ++hierarchyRevision_;
     }
   }
 }
@@ -465,6 +467,7 @@ void World::performLoad(int index) {
   pendingDestroy_.clear();
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](const auto& r) { return !r->survives_; }),
                roots_.end());
+  ++hierarchyRevision_;
   deadRoutines_.clear();
   physicsAccumulator_ = 0.0;
   activeScene_ = index;

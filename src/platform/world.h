@@ -127,6 +127,10 @@ class World {
     return out;
   }
   std::size_t objectCount() const;
+  // Moves on whenever what the searches above find could change: an object made, moved under
+  // another parent, shown or hidden, or taken away, or a component added to one. A caller that
+  // searches every frame keeps what it found until this moves (a race has hundreds of objects).
+  std::uint64_t hierarchyRevision() const { return hierarchyRevision_; }
 
   // ---- app state ----
   // The app went to the background (true) or came back (false), for one cause. It is in the
@@ -235,6 +239,7 @@ class World {
   int activeScene_ = -1;
   int pendingLoad_ = -1;
   int loadCount_ = 0;
+  std::uint64_t hierarchyRevision_ = 0;
   int buildDepth_ = 0;
   bool inFrame_ = false;
   std::uint8_t pauseCauses_ = 0;  // one bit per AppPauseCause

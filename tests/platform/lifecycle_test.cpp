@@ -1,6 +1,7 @@
 // Component lifecycle across activation, deactivation and scene loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,44 @@ TEST_F(LifecycleTest, LookupOnObjectParentsAndChildren) {
   EXPECT_EQ(root.getInChildren<B>(), nullptr);
   EXPECT_EQ(root.getInChildren<B>(true), &b);
   EXPECT_EQ(world.findObjectOfType<B>(), &b);
+}
+
+// What a search of the hierarchy finds can change only when the hierarchy's revision moves:
+// the searches kept between frames rely on it moving for every change a search sees, and on
+// it standing still for the writes a frame makes without one (a pose, a field, a step).
+TEST_F(LifecycleTest, TheHierarchyRevisionMovesWithEveryChangeASearchCouldSee) {
+  struct A : Component {
+    int value = 0;
+  };
+  world.setScenes({{"scene", [](World& w) { w.createObject("from the scene"); }}});
+  auto& root = world.createObject("root");
+  auto& child = root.createChild("child");
+  auto& other = world.createObject("other");
+  A& a = child.add<A>();
+  world.step();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  } cases[] = {
+      {"an object made", [&] { world.createObject("new"); }, true},
+      {"a child made", [&] { other.createChild("new child"); }, true},
+      {"a component added", [&] { other.add<A>(); }, true},
+      {"an object hidden", [&] { child.setActive(false); }, true},
+      {"an object shown", [&] { child.setActive(true); }, true},
+      {"an object moved under another parent", [&] { child.setParent(&other); }, true},
+      {"an object taken away at the end of its frame", [&] { world.find("new")->destroy(); world.step(); }, true},
+      {"shown again while shown", [&] { other.setActive(true); }, false},
+      {"a pose written", [&] { other.transform().setPosition({1.0F, 2.0F, 3.0F}); }, false},
+      {"a field written", [&] { a.value = 7; }, false},
+      {"a frame with nothing made or taken away", [&] { world.step(); }, false},
+      {"a scene loaded (the objects above go with the old one)", [&] { world.loadSceneNow(0); }, true},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t before = world.hierarchyRevision();
+    c.change();
+    EXPECT_EQ(world.hierarchyRevision() != before, c.moves) << c.what;
+  }
 }
 
 // ---- scenes ----
