@@ -1,6 +1,12 @@
 // The simulation frame of a level-20 race with six racers, headless: the same program built
 // natively and for WebAssembly (node), so bench/web_sim.sh can set the two side by side.
 // Prints one line: the median over blocks of frames of the time a frame, in microseconds.
+//
+//   sim_frames [BLOCKS] [FRAMES-A-BLOCK] [DATA] [SETTLING-BLOCKS]
+//
+// The settling blocks run first, untimed: a WebAssembly engine starts a program on a quick
+// compiler and compiles what runs hot again, optimised, as it goes; on one core that takes
+// thousands of frames, and timed with them it measures the engine's start, not the game.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +25,7 @@
 namespace gallop {
 namespace {
 
-int run(int blocks, int framesPerBlock, const std::string& dataDir) {
+int run(int blocks, int framesPerBlock, const std::string& dataDir, int settling) {
   SessionOptions o;
   o.dataDir = dataDir;
   o.headless = true;
@@ -44,6 +50,10 @@ int run(int blocks, int framesPerBlock, const std::string& dataDir) {
     runner->until([] { return GController::gc && GController::gc->hud && GController::gc->hud->live(); }, 20.0);
   };
   startRace();
+  for (int f = 0; f < settling * framesPerBlock; ++f) {
+    if (runner->raceEnded()) startRace();
+    runner->frame();
+  }
   std::vector<double> perFrame;
   using Clock = std::chrono::steady_clock;
   for (int b = 0; b < blocks; ++b) {
@@ -68,5 +78,6 @@ int main(int argc, char** argv) {
   const int blocks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
   const std::string data = argc > 3 ? argv[3] : GALLOP_DATA_DIR;
-  return gallop::run(blocks, frames, data);
+  const int settling = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
+  return gallop::run(blocks, frames, data, settling);
 }
