@@ -265,9 +265,9 @@ void BM_ClearAndPresent(benchmark::State& state) {
   }
   Frames frames;
   const std::string load = loadAverage();
+  Frames settling;
   for (auto _ : state) {
     for (int i = 0; i < kSettleFrames + kFrames; ++i) {
-      Frames settling;
       (i < kSettleFrames ? settling : frames).time([&] {
         glViewport(0, 0, width, height);
         glClearColor(0.5F, 0.7F, 0.9F, 1.0F);

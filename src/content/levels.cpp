@@ -54,10 +54,8 @@ void readTrack(TomlChecker& c, const toml::table& t, LevelData& L) {
   if (c.failed()) return;
   if (L.track.size() < 4) return c.fail("track", "needs at least 4 control points");
   double length = 0.0;
-  for (std::size_t i = 1; i <= L.track.size(); ++i) {
-    if (i == L.track.size() && !L.closed) break;
-    length += static_cast<double>(glm::length(L.track[i % L.track.size()] - L.track[i - 1]));
-  }
+  for (std::size_t i = 1; i < L.track.size(); ++i) length += glm::length(L.track[i] - L.track[i - 1]);
+  if (L.closed) length += glm::length(L.track.front() - L.track.back());
   if (length > kMaxTrackLength) {
     char km[32];
     std::snprintf(km, sizeof km, "%.1f", length / 1000.0);

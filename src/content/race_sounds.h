@@ -2,9 +2,10 @@
 // The game's sounds beside the controllers' own. The race's: the player's horse taking off, and the
 // result stings, heard over the frozen race (they ignore the global pause the results turn
 // on), a win's coins ringing in after its fanfare.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include "platform/handle.h"
 #include "platform/object.h"
