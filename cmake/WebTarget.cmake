@@ -26,3 +26,11 @@ target_link_libraries(gallop-sim-frames PRIVATE gallop_app)
 target_compile_definitions(gallop-sim-frames PRIVATE GALLOP_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
 target_link_options(gallop-sim-frames PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sSTACK_SIZE=1048576)
+
+# The same benchmark in a browser page (bench/web/sim_page.mjs): the data preloaded.
+add_executable(gallop-sim-frames-page ${PROJECT_SOURCE_DIR}/bench/web/sim_frames.cpp)
+set_target_properties(gallop-sim-frames-page PROPERTIES OUTPUT_NAME sim_frames RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sim-page)
+target_link_libraries(gallop-sim-frames-page PRIVATE gallop_app)
+target_compile_definitions(gallop-sim-frames-page PRIVATE GALLOP_DATA_DIR="/data")
+target_link_options(gallop-sim-frames-page PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=1048576
+  -sEXIT_RUNTIME=1 "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data")

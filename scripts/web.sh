@@ -309,9 +309,11 @@ if [ "$WHAT" = node ]; then
   step "game for node" game gallop
   node_out
 elif [ "$WHAT" = bench ]; then
-  step "game and simulation benchmark for node" game gallop gallop-sim-frames
+  step "game and simulation benchmark for node and a page" game gallop gallop-sim-frames gallop-sim-frames-page
   node_out
   cp "$REPO/$B/src/"sim_frames.{js,wasm} "$REPO/build/web-node/"
+  rm -rf "$REPO/build/web-sim" && mkdir -p "$REPO/build/web-sim"
+  cp "$REPO/$B/sim-page/"sim_frames.{js,wasm,data} "$REPO/build/web-sim/"
 else
   step "game for node and the browser" game gallop gallop-page
   node_out
