@@ -4,8 +4,17 @@
 // alternate, twice each. Also: how long the page takes from the start of loading to its
 // first game frame and to the first frame of the race, and the bytes it transfers gzipped.
 //
-//   node bench/web_page.mjs [--rounds N] [--scale 100|75] [--parts NAME,NAME+NAME,*]
-//                                                                      (scripts: bench/web_page.sh)
+//   node bench/web_page.mjs [--rounds N] [--scale 100|75] [--angle swiftshader|llvmpipe]
+//                           [--parts NAME,NAME+NAME,*]               (scripts: bench/web_page.sh)
+//
+// Each frame is timed twice over: waited for to the end of its drawing (the desktop by
+// glFinish, the page by reading a pixel back), and flat out, as a player gets frames with
+// vsync off: the desktop's frames one after the other, waited for only at the end; the page's
+// as fast as its GPU process finishes them (a fence after each, at most eight being drawn).
+//
+// --angle: WebGL's rasteriser in chromium: its own SwiftShader (unless told), or Mesa's
+// llvmpipe through EGL, the desktop's own rasteriser with the desktop benchmark's thread
+// count, which leaves only what the browser build itself costs.
 //
 // --scale: the 3D scene's share of the canvas and of the window a side, the same in both
 // (100 unless told).
@@ -24,6 +33,11 @@ const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 2;
 const scaleArg = process.argv.indexOf('--scale');
 const scale = scaleArg > 0 ? Number(process.argv[scaleArg + 1]) : 100;
 if (![100, 75].includes(scale)) throw new Error('--scale: 100 or 75 (the cases of bench_window_frame)');
+const angleArg = process.argv.indexOf('--angle');
+const angle = angleArg > 0 ? process.argv[angleArg + 1] : 'swiftshader';
+// llvmpipe under the page works with as many threads as the desktop's benchmark gives it.
+const threads = process.env.GALLOP_BENCH_THREADS || '6';
+if (angle === 'llvmpipe') process.env.LP_NUM_THREADS = threads;
 const partsArg = process.argv.indexOf('--parts');
 const parts = partsArg > 0 ? (process.argv[partsArg + 1] || '').split(',').filter(Boolean) : [];
 const FRAMES = 400;
@@ -48,7 +62,7 @@ function gzipSizes() {
 async function browserRound() {
   const server = await h.serve(h.BUILD, { gzip: true });
   // Frames as fast as they come (no vsync cap), so the figure is the frame's own time.
-  const browser = await h.launch({ extraArgs: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  const browser = await h.launch({ angle, extraArgs: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
   try {
     const page = await browser.newPage();
     page.errors = [];
@@ -57,18 +71,39 @@ async function browserRound() {
     await page.evaluateOnNewDocument(() => {
       // Each frame of the game, timed from the page: start and end of the frame callback.
       window.gallopFrames = [];
+      // Flat out (window.gallopFlat): no frame waited for; a fence after each frame's drawing,
+      // and a frame skipped while eight are still being drawn, so the GPU process always has
+      // the next (chromium shows a fence signalled a few frames late: with two or three in
+      // flight it idles between frames). The times at which fences are seen signalled.
+      window.gallopFlat = false;
+      window.gallopDone = [];
+      const fences = [];
       let begun = 0;
       const hook = () => {
         if (!window.Module || window.Module.gallopHooked) return;
         window.Module.gallopHooked = true;
         const post = window.Module.postMainLoop;
-        window.Module.preMainLoop = () => { begun = performance.now(); };
+        window.Module.preMainLoop = () => {
+          begun = performance.now();
+          const gl = window.GLctx;
+          while (gl && fences.length && gl.getSyncParameter(fences[0], gl.SYNC_STATUS) === gl.SIGNALED) {
+            gl.deleteSync(fences.shift());
+            window.gallopDone.push(begun);
+          }
+          // Returning false skips the game's frame.
+          return !(window.gallopFlat && fences.length >= 8);
+        };
         const pixel = new Uint8Array(4);
         window.Module.postMainLoop = () => {
-          // Waited for to the end of the drawing it queued, as the desktop's benchmark waits
-          // for glFinish: reading a pixel back blocks until the GPU process has drawn.
           const gl = window.GLctx;
-          if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+          if (gl && window.gallopFlat) {
+            fences.push(gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0));
+            gl.flush();
+          } else if (gl) {
+            // Waited for to the end of the drawing it queued, as the desktop's benchmark waits
+            // for glFinish: reading a pixel back blocks until the GPU process has drawn.
+            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+          }
           window.gallopFrames.push([begun, performance.now()]);
           if (post) post();
         };
@@ -106,6 +141,14 @@ async function browserRound() {
     const frames = await page.evaluate((a, n) => window.gallopFrames.slice(a, a + n), start, FRAMES);
     const intervals = frames.slice(1).map((f, i) => f[0] - frames[i][0]);
     const work = frames.map((f) => f[1] - f[0]);
+    // Flat out: the frames the GPU finishes a second, its interval between two.
+    await page.evaluate(() => { window.gallopFlat = true; });
+    await sleep(500);
+    const doneFrom = await page.evaluate(() => window.gallopDone.length);
+    await page.waitForFunction((n) => window.gallopDone.length >= n, { timeout: 300000, polling: 500 }, doneFrom + FRAMES);
+    const done = await page.evaluate((a, n) => window.gallopDone.slice(a, a + n), doneFrom, FRAMES);
+    await page.evaluate(() => { window.gallopFlat = false; });
+    const flat = (done[done.length - 1] - done[0]) / (done.length - 1);
     const partRows = [];
     if (parts.length) {
       const show = (name, on) => page.evaluate((n, o) => Module.ccall('gallop_web_bench_show', 'number', ['string', 'number'], [n, o]), name, on);
@@ -128,7 +171,7 @@ async function browserRound() {
     }
     await page.close();
     return {
-      interval: median(intervals), intervalP99: p99(intervals), work: median(work), firstFrame, firstRace,
+      interval: median(intervals), intervalP99: p99(intervals), work: median(work), flat, firstFrame, firstRace,
       sent: server.sent, canvas, partRows, quality: JSON.stringify(settings).match(/"quality"\s*:\s*"?(\w+)/)?.[1] || '?', errors: page.errors.length,
       wall: Date.now() - t0,
     };
@@ -145,7 +188,7 @@ function desktopRound() {
     encoding: 'utf8', env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' }, maxBuffer: 16 << 20,
   });
   const b = JSON.parse(out).benchmarks[0];
-  return { median: b.median_ms, p99: b.p99_ms };
+  return { median: b.median_ms, p99: b.p99_ms, flat: b.flat_ms };
 }
 
 const rows = [];
@@ -154,19 +197,20 @@ for (let i = 0; i < rounds; i++) {
   const before = load();
   const w = await browserRound();
   rows.push({ round: i + 1, desktop: d, web: w, load: before });
-  console.error(`round ${i + 1}: desktop ${d ? d.median.toFixed(1) : '-'} ms, browser ${w.interval.toFixed(1)} ms (work ${w.work.toFixed(1)} ms), load ${before}`);
+  console.error(`round ${i + 1}: desktop ${d ? `${d.median.toFixed(1)} ms (flat out ${d.flat?.toFixed(1)})` : '-'}, page ${w.work.toFixed(1)} ms (flat out ${w.flat.toFixed(1)}), load ${before}`);
 }
 const sizes = gzipSizes();
 const total = sizes.reduce((a, r) => a + r.gzip, 0);
 
 console.log(`Measured ${new Date().toISOString()} on ${os.cpus().length} cores, load average ${load()} (1, 5, 15 min) at the end; the 3D scene at ${scale} % a side in both.`);
 console.log('');
-console.log('| round | desktop (llvmpipe) median / p99 | browser (SwiftShader) frame interval median / p99 | browser frame, drawing waited for, median | ratio (frame, drawn) | page start → first frame | → first race frame | canvas | quality | bytes sent (gzip) | load before |');
-console.log('|---|---|---|---|---|---|---|---|---|---|---|');
+const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : '');
+console.log(`| round | desktop (llvmpipe) frame waited for, median / p99 | desktop flat out | page (${angle}) frame waited for, median | page flat out | page ÷ desktop, waited for | page ÷ desktop, flat out | page frame interval median / p99 | page start → first frame | → first race frame | canvas | quality | bytes sent (gzip) | load before |`);
+console.log('|---|---|---|---|---|---|---|---|---|---|---|---|---|---|');
 for (const r of rows) {
   const d = r.desktop;
   const w = r.web;
-  console.log(`| ${r.round} | ${d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : 'n/a'} | ${w.interval.toFixed(1)} / ${w.intervalP99.toFixed(1)} ms | ${w.work.toFixed(1)} ms | ${d ? (w.work / d.median).toFixed(2) + '×' : ''} | ${(w.firstFrame / 1000).toFixed(2)} s | ${(w.firstRace / 1000).toFixed(2)} s | ${w.canvas.join('×')} | ${w.quality} | ${(w.sent / 1048576).toFixed(2)} MB | ${r.load} |`);
+  console.log(`| ${r.round} | ${d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : 'n/a'} | ${d?.flat ? `${d.flat.toFixed(1)} ms` : 'n/a'} | ${w.work.toFixed(1)} ms | ${w.flat.toFixed(1)} ms | ${ratio(w.work, d?.median)} | ${ratio(w.flat, d?.flat)} | ${w.interval.toFixed(1)} / ${w.intervalP99.toFixed(1)} ms | ${(w.firstFrame / 1000).toFixed(2)} s | ${(w.firstRace / 1000).toFixed(2)} s | ${w.canvas.join('×')} | ${w.quality} | ${(w.sent / 1048576).toFixed(2)} MB | ${r.load} |`);
 }
 if (parts.length) {
   console.log('');

@@ -219,6 +219,20 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
       }
     }
   }
+  // Flat out: the same number of frames again, none waited for but the last, as a window with
+  // vsync off runs them: the GL may draw one frame while the next is made.
+  if (!window->closed()) {
+    const auto start = Clock::now();
+    int drawn = 0;
+    for (; drawn < kFrames && !window->closed(); ++drawn) {
+      if (!scene) {
+        for (const auto& root : session->world().roots()) hideScene(*root);
+      }
+      window->frame();
+    }
+    glFinish();
+    if (drawn > 0) state.counters["flat_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / drawn;
+  }
   report(state, frames, load);
   const double pixels = static_cast<double>(width) * height;
   sceneCounts.report(state, "3d", pixels);

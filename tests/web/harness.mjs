@@ -85,12 +85,21 @@ export async function serve(dir = BUILD, { fail = {}, gzip = false } = {}) {
   return state;
 }
 
-// Headless chromium: WebGL 2 on SwiftShader; the background networking that this closed
-// network refuses is off; a fresh profile unless one is given (to keep IndexedDB).
-export async function launch({ profile, extraArgs = [] } = {}) {
+// WebGL's rasteriser under chromium's ANGLE: chromium's own SwiftShader, or Mesa's llvmpipe
+// through EGL (the desktop build's rasteriser, for the benchmarks).
+const ANGLE = {
+  swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  llvmpipe: ['--use-angle=gl-egl', '--ignore-gpu-blocklist'],
+};
+
+// Headless chromium: WebGL 2 on SwiftShader unless `angle` names another; the background
+// networking that this closed network refuses is off; a fresh profile unless one is given
+// (to keep IndexedDB).
+export async function launch({ profile, extraArgs = [], angle = 'swiftshader' } = {}) {
+  if (!ANGLE[angle]) throw new Error(`no rasteriser "${angle}" (${Object.keys(ANGLE).join(', ')})`);
   const userDataDir = profile || fs.mkdtempSync(path.join(os.tmpdir(), 'gallop-chromium-'));
   const args = [
-    '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
+    '--headless=new', ...ANGLE[angle], '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--mute-audio',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
   ];
