@@ -76,6 +76,40 @@ std::string controlsHintText(const Input& input, InputDevice device) {
          " \u00b7 " + part("Sprint", "Sprint", "sprint") + " \u00b7 " + part("Pause", "Pause", "pause");
 }
 
+std::string steerTipText(const Input& input, InputDevice device) {
+  constexpr const char* kTail = " to keep to the track.";
+  if (device == InputDevice::Touch) return std::string("Tilt the phone or hold the arrow buttons") + kTail;
+  const std::string left = device == InputDevice::Mouse ? std::string() : name(input, "SteerLeft", device);
+  const std::string right = device == InputDevice::Mouse ? std::string() : name(input, "SteerRight", device);
+  if (left.empty() || right.empty()) return std::string("Hold the Left and Right buttons") + kTail;
+  if (left == right) return "Steer with the " + left + kTail;
+  return "Hold " + left + " or " + right + kTail;
+}
+
+std::string sprintTipText(const Input& input, InputDevice device) {
+  const std::string key = onScreen(device) ? std::string() : name(input, "Sprint", device);
+  return "Hold " + (key.empty() ? std::string("Sprint") : key) +
+         " to gallop faster while your stamina lasts. Apples refill it.";
+}
+
+std::string jumpTipText(const Input& input, InputDevice device) {
+  const std::string key = onScreen(device) ? std::string() : name(input, "Jump", device);
+  const std::string how = key.empty() ? std::string(device == InputDevice::Mouse ? "Click" : "Tap") + " Jump" : "Press " + key;
+  return how + " just before a hurdle. Knocked hurdles do not count.";
+}
+
+void TipCards::refresh() {
+  const Input& in = world().input();
+  const InputDevice device = in.lastDevice();
+  if (named_ && device == device_ && in.namesRevision() == revision_) return;
+  named_ = true;
+  device_ = device;
+  revision_ = in.namesRevision();
+  if (steer) steer->text = steerTipText(in, device);
+  if (sprint) sprint->text = sprintTipText(in, device);
+  if (jump) jump->text = jumpTipText(in, device);
+}
+
 void ControlHelp::start() {
   auto* shown = world().service<HintShown>();
   if (!shown) shown = &world().provide(std::make_unique<HintShown>());

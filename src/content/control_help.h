@@ -27,6 +27,29 @@ std::string steerPromptText(const Input& input, InputDevice device);
 // The controls in one line: "← → steer · Space jump · Shift sprint · Esc pause".
 std::string controlsHintText(const Input& input, InputDevice device);
 
+// The main menu's three tip cards (steer, sprint, jump) as `device` reads them: the phone's
+// wording by touch, the on-screen buttons by mouse, the player's keys or buttons otherwise.
+std::string steerTipText(const Input& input, InputDevice device);
+std::string sprintTipText(const Input& input, InputDevice device);
+std::string jumpTipText(const Input& input, InputDevice device);
+
+// Keeps the menu's tip cards in step with the device in use.
+class TipCards : public Component {
+ public:
+  Text* steer = nullptr;
+  Text* sprint = nullptr;
+  Text* jump = nullptr;
+
+  void start() override { refresh(); }
+  void update() override { refresh(); }
+
+ private:
+  void refresh();
+  bool named_ = false;
+  InputDevice device_ = InputDevice::Touch;
+  unsigned long long revision_ = 0;
+};
+
 // Keeps the race's help texts in step with the device in use: the prompts, the hint (shown
 // in the first race of a session until the player's first input) and the captions naming the
 // key of each on-screen button (shown where there is a keyboard).

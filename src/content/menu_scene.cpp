@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "content/control_help.h"
 #include "content/game_scenes.h"
 #include "content/horse_rig.h"
 #include "content/meshes.h"
@@ -116,12 +117,15 @@ void buildMainMenu(UiBuilder& ui, SceneObject& canvas, MenuManager& m, MoveAroun
       {"Car3", "hurdle", "Jump", "Tap Jump just before a hurdle. Knocked hurdles do not count."},
   };
   SceneObject* cards[3] = {};
+  // The lines name the controls of the device in use (the wording above is the phone's).
+  TipCards& lines = carousel.add<TipCards>();
+  Text** lineOf[3] = {&lines.steer, &lines.sprint, &lines.jump};
   for (int i = 0; i < 3; ++i) {
     SceneObject& card = carousel.createChild(tips[i].name);
     card.add<RectLayout>().stretch(20.0F);
     UiBuilder::image(card, "Icon", tips[i].icon, kTop, {0, -20}, {110, 110}, i == 1 ? kGold : Color::white());
     UiBuilder::label(card, "Title", tips[i].title, kTop, {0, -118}, {560, 80}, kHeading.sized(60));
-    UiBuilder::label(card, "Line", tips[i].line, kBottom, {0, 16}, {560, 150}, kBody.sized(40));
+    *lineOf[i] = &UiBuilder::label(card, "Line", tips[i].line, kBottom, {0, 16}, {560, 150}, kBody.sized(40));
     card.setActive(i == 0);
     cards[i] = &card;
   }

@@ -105,5 +105,49 @@ TEST(ControlNames, PromptsNameTheControlsOfTheDeviceInUse) {
   EXPECT_EQ(controlPhrase(in, InputDevice::Gamepad, "Sprint", "Sprint", "sprint", true), "Hold Sprint");
 }
 
+// The main menu's tip cards: the phone's wording by touch, the on-screen buttons by mouse (no
+// tilt on a desktop), the player's bindings on a keyboard or gamepad, and the buttons'
+// wording where a device has no name for a control.
+TEST(ControlNames, TheMenuTipsNameTheControlsOfTheDeviceInUse) {
+  Input in;
+  in.setControlName("Jump", InputDevice::Keyboard, "Space");
+  in.setControlName("Sprint", InputDevice::Keyboard, "Shift");
+  in.setControlName("SteerLeft", InputDevice::Keyboard, "\u2190");
+  in.setControlName("SteerRight", InputDevice::Keyboard, "\u2192");
+  in.setControlName("Jump", InputDevice::Gamepad, "A");
+  in.setControlName("SteerLeft", InputDevice::Gamepad, "left stick");
+  in.setControlName("SteerRight", InputDevice::Gamepad, "left stick");
+  struct Case {
+    InputDevice device;
+    const char* steer;
+    const char* sprint;
+    const char* jump;
+  };
+  const Case cases[] = {
+      {InputDevice::Touch, "Tilt the phone or hold the arrow buttons to keep to the track.",
+       "Hold Sprint to gallop faster while your stamina lasts. Apples refill it.",
+       "Tap Jump just before a hurdle. Knocked hurdles do not count."},
+      {InputDevice::Mouse, "Hold the Left and Right buttons to keep to the track.",
+       "Hold Sprint to gallop faster while your stamina lasts. Apples refill it.",
+       "Click Jump just before a hurdle. Knocked hurdles do not count."},
+      {InputDevice::Keyboard, "Hold \u2190 or \u2192 to keep to the track.",
+       "Hold Shift to gallop faster while your stamina lasts. Apples refill it.",
+       "Press Space just before a hurdle. Knocked hurdles do not count."},
+      {InputDevice::Gamepad, "Steer with the left stick to keep to the track.",
+       "Hold Sprint to gallop faster while your stamina lasts. Apples refill it.",
+       "Press A just before a hurdle. Knocked hurdles do not count."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.device));
+    EXPECT_EQ(steerTipText(in, c.device), c.steer);
+    EXPECT_EQ(sprintTipText(in, c.device), c.sprint);
+    EXPECT_EQ(jumpTipText(in, c.device), c.jump);
+  }
+  // A keyboard that names one way only falls back to the buttons' wording.
+  Input half;
+  half.setControlName("SteerLeft", InputDevice::Keyboard, "A");
+  EXPECT_EQ(steerTipText(half, InputDevice::Keyboard), "Hold the Left and Right buttons to keep to the track.");
+}
+
 }  // namespace
 }  // namespace gallop::test

@@ -427,6 +427,29 @@ TEST(MenuScene, TheCarouselArrowsTurnTheTipCards) {
   EXPECT_TRUE(move.Car1->live());
 }
 
+// The tip cards speak the language of the device last used: a phone's by touch, the player's
+// keys once a key is pressed, and back.
+TEST(MenuScene, TheTipCardsNameTheControlsOfTheDeviceInUse) {
+  MenuSession s;
+  ASSERT_TRUE(s.openMenu());
+  MoveAround& move = *s.w().findObjectOfType<MoveAround>();
+  Input& in = s.w().input();
+  in.setControlName("Jump", InputDevice::Keyboard, "Space");
+  in.setControlName("SteerLeft", InputDevice::Keyboard, "Left");
+  in.setControlName("SteerRight", InputDevice::Keyboard, "Right");
+  const auto line = [](SceneObject* card) { return card->findChild("Line")->get<Text>()->text; };
+  in.setLastDevice(InputDevice::Touch);
+  s.w().step();
+  EXPECT_EQ(line(move.Car1), "Tilt the phone or hold the arrow buttons to keep to the track.");
+  in.setLastDevice(InputDevice::Keyboard);
+  s.w().step();
+  EXPECT_EQ(line(move.Car1), "Hold Left or Right to keep to the track.");
+  EXPECT_EQ(line(move.Car3), "Press Space just before a hurdle. Knocked hurdles do not count.");
+  in.setLastDevice(InputDevice::Touch);
+  s.w().step();
+  EXPECT_EQ(line(move.Car3), "Tap Jump just before a hurdle. Knocked hurdles do not count.");
+}
+
 }  // namespace
 }  // namespace gallop
 
