@@ -98,13 +98,18 @@ std::string jumpTipText(const Input& input, InputDevice device) {
   return how + " just before a hurdle. Knocked hurdles do not count.";
 }
 
+bool ControlNamesSeen::changed(const Input& input) {
+  if (named_ && input.lastDevice() == device_ && input.namesRevision() == revision_) return false;
+  named_ = true;
+  device_ = input.lastDevice();
+  revision_ = input.namesRevision();
+  return true;
+}
+
 void TipCards::refresh() {
   const Input& in = world().input();
+  if (!seen_.changed(in)) return;
   const InputDevice device = in.lastDevice();
-  if (named_ && device == device_ && in.namesRevision() == revision_) return;
-  named_ = true;
-  device_ = device;
-  revision_ = in.namesRevision();
   if (steer) steer->text = steerTipText(in, device);
   if (sprint) sprint->text = sprintTipText(in, device);
   if (jump) jump->text = jumpTipText(in, device);
@@ -144,12 +149,9 @@ void ControlHelp::update() {
 
 void ControlHelp::refresh() {
   const Input& in = world().input();
-  const InputDevice device = in.lastDevice();
   // The texts are rebuilt only when the device or a name changes.
-  if (named_ && device == device_ && in.namesRevision() == revision_) return;
-  named_ = true;
-  device_ = device;
-  revision_ = in.namesRevision();
+  if (!seen_.changed(in)) return;
+  const InputDevice device = in.lastDevice();
   if (sprintText) sprintText->text = sprintPromptText(in, device);
   if (jumpText) jumpText->text = jumpPromptText(in, device);
   if (steerText) steerText->text = steerPromptText(in, device);

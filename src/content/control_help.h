@@ -27,6 +27,18 @@ std::string steerPromptText(const Input& input, InputDevice device);
 // The controls in one line: "← → steer · Space jump · Shift sprint · Esc pause".
 std::string controlsHintText(const Input& input, InputDevice device);
 
+// Whether the device in use or a name of a control changed since the texts naming the
+// controls were last made (true the first time).
+class ControlNamesSeen {
+ public:
+  bool changed(const Input& input);
+
+ private:
+  bool named_ = false;
+  InputDevice device_ = InputDevice::Touch;
+  unsigned long long revision_ = 0;
+};
+
 // The main menu's three tip cards (steer, sprint, jump) as `device` reads them: the phone's
 // wording by touch, the on-screen buttons by mouse, the player's keys or buttons otherwise.
 std::string steerTipText(const Input& input, InputDevice device);
@@ -45,9 +57,7 @@ class TipCards : public Component {
 
  private:
   void refresh();
-  bool named_ = false;
-  InputDevice device_ = InputDevice::Touch;
-  unsigned long long revision_ = 0;
+  ControlNamesSeen seen_;
 };
 
 // Keeps the race's help texts in step with the device in use: the prompts, the hint (shown
@@ -75,9 +85,7 @@ class ControlHelp : public Component {
   void refresh();
   bool anyInput() const;
   bool hintUp_ = false;
-  bool named_ = false;
-  InputDevice device_ = InputDevice::Touch;
-  unsigned long long revision_ = 0;  // of the input's names the texts were made from
+  ControlNamesSeen seen_;
 };
 
 }  // namespace gallop
