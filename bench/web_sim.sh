@@ -18,20 +18,24 @@ settling="${2:-30}"
 cmake --preset default >/dev/null
 cmake --build --preset default --target bench_sim_frames -j "$(nproc)" >/dev/null
 bash scripts/web.sh bench >/dev/null
-[ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
+# The page's run needs chromium and the test runner's packages; without chromium it is left out.
+page=1
+command -v chromium >/dev/null || command -v "${GALLOP_CHROMIUM:-chromium}" >/dev/null || page=0
+[ "$page" = 0 ] || [ -d tests/web/node_modules ] || (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
 pin=()
 [ -z "${CORES:-}" ] || pin=(taskset -c "$CORES")
 native=build/default/bench/bench_sim_frames
 wasm=build/web-node/sim_frames.js
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); node $(node --version); $(chromium --version 2>/dev/null | head -1); cores ${CORES:-all}; $settling blocks settle first"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); node $(node --version); $(chromium --version 2>/dev/null | head -1 || true); cores ${CORES:-all}; $settling blocks settle first"
 ns=()
 ws=()
 ps=()
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a > 0) printf "%.2f", a / b; else printf "no chromium"}'; }
 for ((i = 1; i <= rounds; i++)); do
   n=$("${pin[@]}" "$native" 15 200 data "$settling")
   w=$("${pin[@]}" node "$wasm" 15 200 data "$settling")
-  p=$("${pin[@]}" node bench/web/sim_page.mjs 15 200 "$settling")
+  p=0
+  [ "$page" = 0 ] || p=$("${pin[@]}" node bench/web/sim_page.mjs 15 200 "$settling")
   ns+=("$n")
   ws+=("$w")
   ps+=("$p")
