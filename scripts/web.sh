@@ -5,7 +5,8 @@
 #   scripts/web.sh            install what is missing, build
 #   scripts/web.sh serve [P]  serve build/web on http://127.0.0.1:P/ (default 8080)
 #   scripts/web.sh node       only the node build (the determinism check needs no page)
-#   scripts/web.sh bench      the node build and the simulation benchmark (bench/web_sim.sh)
+#   scripts/web.sh bench      the node build and the simulation benchmark for node and for a
+#                             page (build/web-node/, build/web-sim/: bench/web_sim.sh)
 #
 # Debian 12's emscripten is too old for this code, so the compiler comes from a Debian 13
 # chroot. SDL2, SDL2_mixer, Bullet and SQLite are built with it from Debian 12's own source
