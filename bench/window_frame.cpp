@@ -176,6 +176,12 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
   PartCounts sceneCounts, hudCounts;
   RenderStats sample;
   const std::string load = loadAverage();
+  // The race's meshes hidden where the case draws its sky alone (again each frame: the race
+  // makes objects as it goes, hoof effects among them).
+  const auto hideSceneIfAsked = [&] {
+    if (scene) return;
+    for (const auto& root : session->world().roots()) hideScene(*root);
+  };
   for (auto _ : state) {
     session->world().loadSceneNow(kRaceScene);
     window->driver().setAutopilot(AutopilotMode::On);
@@ -183,16 +189,12 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
     for (int i = 0; i < 1200 && !(GController::gc && GController::gc->hud && GController::gc->hud->live()); ++i) {
       window->driver().frame(1.0 / 60.0);
     }
-    if (!scene) {
-      for (const auto& root : session->world().roots()) hideScene(*root);
-    }
+    hideSceneIfAsked();
     Frames settling;
     for (int i = 0; i < kSettleFrames && !window->closed(); ++i) settling.time([&] { window->frame(); });
     if (!settling.wall.empty()) state.counters["first_ms"] = settling.wall.front();
     for (int i = 0; i < kFrames && !window->closed(); ++i) {
-      if (!scene) {
-        for (const auto& root : session->world().roots()) hideScene(*root);
-      }
+      hideSceneIfAsked();
       frames.time([&] { window->frame(); });
       window->counters().collectAll();
       if (window->counters().available()) {
@@ -225,9 +227,7 @@ void raceFrames(benchmark::State& state, int width, int height, Quality quality,
     const auto start = Clock::now();
     int drawn = 0;
     for (; drawn < kFrames && !window->closed(); ++drawn) {
-      if (!scene) {
-        for (const auto& root : session->world().roots()) hideScene(*root);
-      }
+      hideSceneIfAsked();
       window->frame();
     }
     glFinish();

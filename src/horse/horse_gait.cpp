@@ -413,7 +413,7 @@ Vec3 HorseGait::hoof(HorseLeg leg) const {
 void HorseCoat::dress() {
   if (!source) return;
   // Every frame: compared without taking a share of the material.
-  if ((source->materials.empty() ? nullptr : source->materials.front().get()) == dressed_) return;
+  if (source->materialPtr() == dressed_) return;
   const MaterialRef current = source->material();
   dressed_ = current.get();
   for (Renderer* r : coat) {

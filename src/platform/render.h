@@ -65,6 +65,8 @@ class Renderer : public Component {
 
   // The first material, shared with whoever else uses it; nullptr when there is none.
   MaterialRef material() const { return materials.empty() ? nullptr : materials.front(); }
+  // The same, to compare with, without taking a share of it.
+  const Material* materialPtr() const { return materials.empty() ? nullptr : materials.front().get(); }
   // Puts `material` in the first slot (shared, not copied).
   void setMaterial(MaterialRef material);
   // The renderer's own copy of its first material, made on first use after a setMaterial, so
